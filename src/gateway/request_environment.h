@@ -1,0 +1,48 @@
+// The request as the web server hands it over: the standard handles, the
+// administrator's address and the CGI variables, captured once at start.
+#ifndef JETSTRUCT_GATEWAY_REQUEST_ENVIRONMENT_H_
+#define JETSTRUCT_GATEWAY_REQUEST_ENVIRONMENT_H_
+
+#include <cstdint>
+#include <string>
+
+namespace jetstruct::gateway {
+
+// File descriptors of standard input and output.
+extern int StdInHandle;
+extern int StdOutHandle;
+extern std::u16string AdminMailAddress;
+
+struct RequestEnvironmentRecord {
+  std::u16string HTTP_ACCEPT;
+  std::u16string AUTH_TYPE;
+  std::u16string CONTENT_LENGTH;
+  std::u16string CONTENT_TYPE;
+  std::u16string HTTP_COOKIE;
+  std::u16string GATEWAY_INTERFACE;
+  std::u16string PATH_INFO;
+  std::u16string PATH_TRANSLATED;
+  std::u16string QUERY_STRING;
+  std::u16string HTTP_REFERER;
+  std::u16string REMOTE_ADDR;
+  std::u16string REMOTE_HOST;
+  std::u16string REMOTE_IDENT;
+  std::u16string REMOTE_USER;
+  std::u16string REQUEST_METHOD;
+  std::u16string SCRIPT_NAME;
+  std::u16string SERVER_SOFTWARE;
+  std::u16string SERVER_NAME;
+  std::u16string SERVER_PORT;
+  std::u16string SERVER_PROTOCOL;
+  std::u16string HTTP_USER_AGENT;
+  int32_t ContentLength = 0;
+};
+extern RequestEnvironmentRecord RequestEnvironment;
+
+// Fills every value above from the process; raises the overflow failure
+// when CONTENT_LENGTH does not fit a signed 32-bit integer.
+void CaptureEnvironment();
+
+}  // namespace jetstruct::gateway
+
+#endif  // JETSTRUCT_GATEWAY_REQUEST_ENVIRONMENT_H_
