@@ -158,6 +158,7 @@ struct TableDefinition {
   uint32_t row_count = 0;
   uint16_t max_columns = 0;     // columns a row may carry, deleted ones included
   uint16_t variable_columns = 0;
+  uint32_t usage_map = 0;       // row pointer to the map of the table's data pages
   std::vector<Column> columns;  // in stored (entry) order
   std::vector<RealIndex> real_indexes;
   std::vector<LogicalIndex> logical_indexes;  // in stored order
@@ -183,10 +184,10 @@ struct GuidValue {  // bytes as stored
   std::array<uint8_t, 16> bytes{};
   friend bool operator==(const GuidValue&, const GuidValue&) = default;
 };
-struct DecimalValue {  // unscaled 96-bit magnitude, sign and scale
+struct DecimalValue {  // Jet 4 / ACE Decimal: sign and the 16 magnitude bytes as stored
   bool negative = false;
-  std::array<uint32_t, 3> magnitude{};  // least significant word first
-  uint8_t scale = 0;
+  std::array<uint8_t, 16> magnitude{};  // the bytes after the sign byte, as stored
+  uint8_t scale = 0;                    // from the column definition
   friend bool operator==(const DecimalValue&, const DecimalValue&) = default;
 };
 using Bytes = std::string;  // binary values (Binary, OLE, unknown types)
@@ -238,7 +239,7 @@ struct Row {
   std::vector<Value> values;
 };
 
-class PageSource;  // the file's bytes (mapped file or memory)
+struct DatabaseState;  // the open file and what was read from its header
 
 class Database {
  public:
@@ -287,9 +288,8 @@ class Database {
   std::u16string DecodeText(std::string_view bytes) const;
 
  private:
-  struct State;
-  explicit Database(std::unique_ptr<State> state);
-  std::unique_ptr<State> state_;
+  explicit Database(std::unique_ptr<DatabaseState> state);
+  std::unique_ptr<DatabaseState> state_;
 };
 
 // The failure text for a Jet number and a database name, as the engine
