@@ -110,9 +110,12 @@ int32_t FieldSize(uint8_t jet_type, int32_t stored_length, bool unicode) {
   }
 }
 
-int32_t FieldAttributes(uint8_t column_flags) {
+int32_t FieldAttributes(uint8_t jet_type, uint8_t column_flags) {
   int32_t attributes = (column_flags & kColumnFixed) ? kDbFixedField : kDbVariableField;
-  const bool auto_increment = (column_flags & (kColumnAutoLong | kColumnAutoGuid)) != 0;
+  // Bit 0x40 marks a GUID AutoNumber only on GUID columns: Jet 3 sets it on
+  // ordinary text, date and currency columns as well.
+  const bool auto_increment = (column_flags & kColumnAutoLong) ||
+                              (jet_type == kJetGuid && (column_flags & kColumnAutoGuid));
   if (auto_increment) attributes |= kDbAutoIncrField;
   if ((column_flags & kColumnUpdatable) && !auto_increment) attributes |= kDbUpdatableField;
   if (column_flags & kColumnReplication) attributes |= kDbSystemField;
@@ -128,20 +131,6 @@ std::u16string VersionText(uint8_t format_byte) {
     case 0x03: return u"14.0";
     case 0x04: return u"15.0";
     default: return u"16.0";
-  }
-}
-
-bool QueryReturnsRecords(int16_t query_type) {
-  switch (query_type) {
-    case 32:   // delete
-    case 48:   // update
-    case 64:   // append
-    case 80:   // make-table
-    case 96:   // data definition
-    case kDbQSptBulk:
-      return false;
-    default:
-      return true;
   }
 }
 

@@ -31,10 +31,6 @@ inline constexpr int32_t kDbSystemField = 0x2000;
 inline constexpr int32_t kDbHyperlinkField = 0x8000;
 inline constexpr int32_t kDbDescending = 1;
 
-// QueryDefTypeEnum members that decide ReturnsRecords and Connect.
-inline constexpr int16_t kDbQSqlPassThrough = 112;
-inline constexpr int16_t kDbQSptBulk = 144;
-
 // TableDef.Attributes from the catalog row's Type and Flags.
 int32_t TableAttributes(int16_t object_type, int32_t flags);
 
@@ -54,14 +50,11 @@ int16_t FieldType(uint8_t jet_type);
 // is true where text is stored as UCS-2 (Jet 4 and later).
 int32_t FieldSize(uint8_t jet_type, int32_t stored_length, bool unicode);
 
-// Field.Attributes from the column flags byte.
-int32_t FieldAttributes(uint8_t column_flags);
+// Field.Attributes from the column type and flags byte.
+int32_t FieldAttributes(uint8_t jet_type, uint8_t column_flags);
 
 // Database.Version from the header's format byte (0x14).
 std::u16string VersionText(uint8_t format_byte);
-
-// QueryDef.ReturnsRecords from the query's DAO type.
-bool QueryReturnsRecords(int16_t query_type);
 
 }  // namespace jetstruct::dbmodel
 

@@ -47,7 +47,7 @@ class Workspaces final : public Collection<Workspace> {
  public:
   int32_t Count() const override { return 1; }
   std::unique_ptr<Workspace> Item(int32_t index) const override {
-    if (index != 0) jet::RaiseFailure(ListCollection<Workspace>::kItemNotFound, u"");
+    if (index != 0) RaiseModelFailure(kItemNotFound);
     return std::make_unique<DefaultWorkspace>();
   }
 };

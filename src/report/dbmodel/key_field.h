@@ -11,8 +11,7 @@ namespace jetstruct::dbmodel {
 
 class KeyField : public Field {
  public:
-  KeyField(SharedDatabase database, Text name)
-      : database_(std::move(database)), name_(std::move(name)) {}
+  explicit KeyField(Text name) : name_(std::move(name)) {}
 
   Text Name() const override { return name_; }
   Text SourceField() const override { Unsupported(); }
@@ -31,10 +30,9 @@ class KeyField : public Field {
   Variant DefaultValue() const override { Unsupported(); }
 
  protected:
-  [[noreturn]] void Unsupported() const { database_->Raise(kNotSupported); }
+  [[noreturn]] static void Unsupported() { RaiseModelFailure(kNotSupported); }
 
  private:
-  SharedDatabase database_;
   Text name_;
 };
 

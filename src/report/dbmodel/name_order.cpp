@@ -8,20 +8,30 @@ namespace {
 
 bool IsPassedOver(char16_t c) { return c == u'-' || c == u'\''; }
 
-// Weight of a character at the first level: blanks and punctuation, then
-// digits, then letters without case, then everything outside ASCII.
+// Base letters of U+00C0..U+00FF; '*' marks the two symbols among them.
+constexpr char kLatin1Letters[] = "AAAAAAACEEEEIIIIDNOOOOO*OUUUUYTSAAAAAAACEEEEIIIIDNOOOOO*OUUUUYTY";
+
+// Weight of a character at the first level: blanks and punctuation (with the
+// Latin-1 and general punctuation symbols), then digits, then letters
+// without case or accent, then every other character by its code.
 uint32_t PrimaryWeight(char16_t c) {
+  constexpr uint32_t kPunctuation = 0x10000, kDigit = 0x20000, kLetter = 0x30000,
+                     kOther = 0x40000;
+  if (c >= 0xC0 && c <= 0xFF) {
+    const char base = kLatin1Letters[c - 0xC0];
+    if (base == '*') return kPunctuation + c;
+    c = static_cast<char16_t>(base);
+  }
   if (c >= u'a' && c <= u'z') c = static_cast<char16_t>(c - u'a' + u'A');
-  if (c >= u'A' && c <= u'Z') return 0x30000u + c;
-  if (c >= u'0' && c <= u'9') return 0x20000u + c;
-  if (c < 0x80) return 0x10000u + c;
-  return 0x40000u + c;
+  if (c >= u'A' && c <= u'Z') return kLetter + c;
+  if (c >= u'0' && c <= u'9') return kDigit + c;
+  if (c < 0xC0 || (c >= 0x2000 && c <= 0x206F)) return kPunctuation + c;
+  return kOther + c;
 }
 
 // Weight at the tie-breaking level: lower case before upper case.
 uint32_t CaseWeight(char16_t c) {
-  if (c >= u'a' && c <= u'z') return 0;
-  if (c >= u'A' && c <= u'Z') return 1;
+  if ((c >= u'A' && c <= u'Z') || (c >= 0xC0 && c <= 0xDE && c != 0xD7)) return 1;
   return 0;
 }
 

@@ -6,6 +6,7 @@
 #include <array>
 #include <string_view>
 
+#include "platform/failure.h"
 #include "report/dbmodel/dao_values.h"
 #include "report/dbmodel/file_path.h"
 #include "report/dbmodel/name_order.h"
@@ -13,8 +14,6 @@
 
 namespace jetstruct::dbmodel {
 namespace {
-
-constexpr int32_t kInvalidFileName = 3055;
 
 // The Tables container: the parent of every table and query.
 constexpr int32_t kContainerParent = 0x0F000000;
@@ -33,7 +32,7 @@ bool SameName(std::u16string_view a, std::u16string_view b) {
 }
 
 jet::Database OpenFile(const Text& name) {
-  if (name.find(u'\0') != Text::npos) jet::RaiseFailure(kInvalidFileName, name);
+  if (name.find(u'\0') != Text::npos) RaiseModelFailure(kInvalidFileName);
   return jet::Database::Open(Utf8Path(name), name);
 }
 
@@ -58,6 +57,17 @@ std::vector<size_t> ListedIndexes(const jet::TableDefinition& definition) {
 }
 
 }  // namespace
+
+void RaiseModelFailure(int32_t number) {
+  switch (number) {
+    case kInvalidFileName:
+      throw Failure(number, u"Not a valid file name.");
+    case kNotSupported:
+      throw Failure(number, u"Operation is not supported for this type of object.");
+    default:
+      throw Failure(kItemNotFound, u"Item not found in this collection.");
+  }
+}
 
 const jet::Property* TableInfo::FindProperty(std::u16string_view column,
                                              std::u16string_view name) const {
@@ -103,6 +113,7 @@ OpenedDatabase::OpenedDatabase(const Text& name)
   SortByName(queries_);
   table_infos_.resize(tables_.size());
   query_properties_.resize(queries_.size());
+  stored_queries_.resize(queries_.size());
 }
 
 void OpenedDatabase::Raise(int32_t number) const { jet::RaiseFailure(number, name_); }
@@ -165,6 +176,56 @@ const std::vector<RelationInfo>& OpenedDatabase::Relations() const {
                    });
   relations_ = std::move(relations);
   return *relations_;
+}
+
+// All of MSysQueries, read once and ordered by ObjectId so that each query
+// finds its rows as one run.
+std::span<const QueryRow> OpenedDatabase::QueryRows(int32_t object_id) const {
+  if (!query_rows_) {
+    std::vector<QueryRow> rows;
+    if (const jet::CatalogEntry* entry = FindSystemTable(u"MSysQueries")) {
+      static constexpr std::array<std::u16string_view, 8> kColumns = {
+          u"ObjectId", u"Attribute", u"Order", u"Name1",
+          u"Name2",    u"Expression", u"Flag", u"LvExtra"};
+      const jet::TableDefinition definition = file_.ReadTableDefinition(entry->tdef_page());
+      for (jet::Row& row : file_.ReadRows(definition, kColumns)) {
+        QueryRow& added = rows.emplace_back();
+        added.object_id = OptionalInteger(row.values[0]);
+        if (auto attribute = OptionalInteger(row.values[1])) {
+          added.attribute = static_cast<uint8_t>(*attribute);
+        }
+        if (auto* order = std::get_if<jet::Bytes>(&row.values[2])) {
+          added.order.emplace(order->begin(), order->end());
+        }
+        added.name1 = OptionalText(std::move(row.values[3]));
+        added.name2 = OptionalText(std::move(row.values[4]));
+        added.expression = OptionalText(std::move(row.values[5]));
+        if (auto flag = OptionalInteger(row.values[6])) added.flag = static_cast<int16_t>(*flag);
+        added.lv_extra = OptionalInteger(row.values[7]);
+      }
+    }
+    std::stable_sort(rows.begin(), rows.end(), [](const QueryRow& a, const QueryRow& b) {
+      return a.object_id < b.object_id;
+    });
+    query_rows_ = std::move(rows);
+  }
+  const std::optional<int32_t> key = object_id;
+  const auto first = std::lower_bound(
+      query_rows_->begin(), query_rows_->end(), key,
+      [](const QueryRow& row, const std::optional<int32_t>& id) { return row.object_id < id; });
+  const auto last = std::upper_bound(
+      first, query_rows_->end(), key,
+      [](const std::optional<int32_t>& id, const QueryRow& row) { return id < row.object_id; });
+  return {first, last};
+}
+
+const StoredQuery& OpenedDatabase::Query(size_t position) const {
+  if (!stored_queries_[position]) {
+    const jet::CatalogEntry& entry = queries_[position];
+    stored_queries_[position] = std::make_unique<const StoredQuery>(
+        RebuildQuery(entry.name, entry.flags, QueryRows(entry.id)));
+  }
+  return *stored_queries_[position];
 }
 
 const std::vector<jet::PropertySet>& OpenedDatabase::QueryProperties(size_t position) const {

@@ -9,11 +9,13 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
 #include "report/dbmodel/jet/database.h"
 #include "report/dbmodel/model.h"
+#include "report/dbmodel/sqltext/query_text.h"
 
 namespace jetstruct::dbmodel {
 
@@ -41,11 +43,6 @@ struct RelationInfo {
   std::vector<FieldPair> fields;  // in column order
 };
 
-// What the model needs of one stored query's MSysQueries rows.
-struct QueryInfo {
-  Text sql;
-  Text connect;
-};
 
 class OpenedDatabase {
  public:
@@ -63,14 +60,14 @@ class OpenedDatabase {
   // Read on first use, then kept.
   const TableInfo& Table(size_t position) const;
   const std::vector<RelationInfo>& Relations() const;
-  const QueryInfo& Query(size_t position) const;
+  const StoredQuery& Query(size_t position) const;
   const std::vector<jet::PropertySet>& QueryProperties(size_t position) const;
 
   [[noreturn]] void Raise(int32_t number) const;
 
  private:
   const jet::CatalogEntry* FindSystemTable(std::u16string_view name) const;
-  void ReadQueries() const;
+  std::span<const QueryRow> QueryRows(int32_t object_id) const;
 
   Text name_;
   jet::Database file_;
@@ -81,11 +78,20 @@ class OpenedDatabase {
 
   mutable std::vector<std::unique_ptr<const TableInfo>> table_infos_;
   mutable std::optional<std::vector<RelationInfo>> relations_;
-  mutable std::optional<std::vector<QueryInfo>> query_infos_;
+  mutable std::optional<std::vector<QueryRow>> query_rows_;  // MSysQueries, by ObjectId
+  mutable std::vector<std::unique_ptr<const StoredQuery>> stored_queries_;
   mutable std::vector<std::unique_ptr<const std::vector<jet::PropertySet>>> query_properties_;
 };
 
 using SharedDatabase = std::shared_ptr<const OpenedDatabase>;
+
+// DAO's failures of the model itself, beside the reader's: 3055 a name that
+// cannot be a file name, 3251 a property the object does not have, 3265 an
+// index outside a collection. Their texts name no database.
+inline constexpr int32_t kInvalidFileName = 3055;
+inline constexpr int32_t kNotSupported = 3251;
+inline constexpr int32_t kItemNotFound = 3265;
+[[noreturn]] void RaiseModelFailure(int32_t number);
 
 // A collection over `count` items made on demand; an index outside 0 to
 // count - 1 raises 3265.
@@ -93,25 +99,18 @@ template <typename Element>
 class ListCollection final : public Collection<Element> {
  public:
   using MakeItem = std::function<std::unique_ptr<Element>(int32_t)>;
-  ListCollection(SharedDatabase database, int32_t count, MakeItem make)
-      : database_(std::move(database)), count_(count), make_(std::move(make)) {}
+  ListCollection(int32_t count, MakeItem make) : count_(count), make_(std::move(make)) {}
 
   int32_t Count() const override { return count_; }
   std::unique_ptr<Element> Item(int32_t index) const override {
-    if (index < 0 || index >= count_) database_->Raise(kItemNotFound);
+    if (index < 0 || index >= count_) RaiseModelFailure(kItemNotFound);
     return make_(index);
   }
 
-  static constexpr int32_t kItemNotFound = 3265;
-
  private:
-  SharedDatabase database_;
   int32_t count_;
   MakeItem make_;
 };
-
-// DAO's failure for a property the object does not have.
-inline constexpr int32_t kNotSupported = 3251;
 
 // The TableDefs, Relations and QueryDefs of an open database.
 std::unique_ptr<Collection<TableDef>> MakeTableDefs(SharedDatabase database);

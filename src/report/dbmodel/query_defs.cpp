@@ -1,13 +1,11 @@
 // QueryDefs: every stored query of the catalog, with its SQL text rebuilt
 // from MSysQueries.
-#include "report/dbmodel/dao_values.h"
 #include "report/dbmodel/opened_database.h"
 #include "report/dbmodel/row_values.h"
 
 namespace jetstruct::dbmodel {
 namespace {
 
-constexpr int32_t kQueryTypeBits = 0xF0;
 constexpr int16_t kDefaultOdbcTimeout = 60;
 
 Truth ToTruth(bool value) { return value ? kTrue : kFalse; }
@@ -21,7 +19,9 @@ class JetQueryDef final : public QueryDef {
   Text Connect() const override { return database_->Query(query_).connect; }
   Text SQL() const override { return database_->Query(query_).sql; }
   Truth Updatable() const override { return ToTruth(database_->updatable()); }
-  Truth ReturnsRecords() const override { return ToTruth(QueryReturnsRecords(Type())); }
+  Truth ReturnsRecords() const override {
+    return ToTruth(database_->Query(query_).returns_records);
+  }
   int16_t ODBCTimeout() const override {
     for (const jet::PropertySet& set : database_->QueryProperties(query_)) {
       if (set.kind != jet::kPropertiesOfObject) continue;
@@ -33,7 +33,7 @@ class JetQueryDef final : public QueryDef {
     }
     return kDefaultOdbcTimeout;
   }
-  int16_t Type() const override { return static_cast<int16_t>(entry().flags & kQueryTypeBits); }
+  int16_t Type() const override { return database_->Query(query_).type; }
   int32_t RecordsAffected() const override { return 0; }
   DateTime DateCreated() const override { return DateTime{entry().date_create.value_or(0)}; }
   DateTime LastUpdated() const override { return DateTime{entry().date_update.value_or(0)}; }
@@ -50,7 +50,7 @@ class JetQueryDef final : public QueryDef {
 std::unique_ptr<Collection<QueryDef>> MakeQueryDefs(SharedDatabase database) {
   const int32_t count = static_cast<int32_t>(database->queries().size());
   return std::make_unique<ListCollection<QueryDef>>(
-      database, count, [database](int32_t i) -> std::unique_ptr<QueryDef> {
+        count, [database](int32_t i) -> std::unique_ptr<QueryDef> {
         return std::make_unique<JetQueryDef>(database, static_cast<size_t>(i));
       });
 }

@@ -7,8 +7,8 @@ namespace {
 
 class RelationField final : public KeyField {
  public:
-  RelationField(SharedDatabase database, Text name, Text foreign_name)
-      : KeyField(std::move(database), std::move(name)), foreign_name_(std::move(foreign_name)) {}
+  RelationField(Text name, Text foreign_name)
+      : KeyField(std::move(name)), foreign_name_(std::move(foreign_name)) {}
   Text ForeignName() const override { return foreign_name_; }
 
  private:
@@ -26,10 +26,10 @@ class JetRelation final : public Relation {
   int32_t Attributes() const override { return info_.attributes; }
   std::unique_ptr<Collection<Field>> Fields() const override {
     return std::make_unique<ListCollection<Field>>(
-        database_, static_cast<int32_t>(info_.fields.size()),
+        static_cast<int32_t>(info_.fields.size()),
         [database = database_, &fields = info_.fields](int32_t i) -> std::unique_ptr<Field> {
           const RelationInfo::FieldPair& pair = fields[static_cast<size_t>(i)];
-          return std::make_unique<RelationField>(database, pair.name, pair.foreign_name);
+          return std::make_unique<RelationField>(pair.name, pair.foreign_name);
         });
   }
 
@@ -43,7 +43,7 @@ class JetRelation final : public Relation {
 std::unique_ptr<Collection<Relation>> MakeRelations(SharedDatabase database) {
   const std::vector<RelationInfo>& relations = database->Relations();
   return std::make_unique<ListCollection<Relation>>(
-      database, static_cast<int32_t>(relations.size()),
+        static_cast<int32_t>(relations.size()),
       [database, &relations](int32_t i) -> std::unique_ptr<Relation> {
         return std::make_unique<JetRelation>(database, relations[static_cast<size_t>(i)]);
       });

@@ -3,6 +3,7 @@
 #define JETSTRUCT_REPORT_DBMODEL_ROW_VALUES_H_
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "report/dbmodel/jet/database.h"
@@ -15,6 +16,10 @@ std::u16string TextValue(const jet::Value& value);
 // The integer of a Byte, Integer, Long or Boolean value (True 1); 0 for Null
 // and any other kind.
 int32_t IntegerValue(const jet::Value& value);
+
+// The same, empty for Null (or a value of another kind).
+std::optional<int32_t> OptionalInteger(const jet::Value& value);
+std::optional<std::u16string> OptionalText(jet::Value&& value);
 
 // Whether a Boolean (or integer) value is true; Null is false.
 bool TruthValue(const jet::Value& value);

@@ -38,7 +38,7 @@ class TableField final : public Field {
   Text SourceTable() const override { return database_->tables()[table_].name; }
   Text ValidationRule() const override { return PropertyText(Find(u"ValidationRule")); }
   Text ValidationText() const override { return PropertyText(Find(u"ValidationText")); }
-  Text ForeignName() const override { database_->Raise(kNotSupported); }
+  Text ForeignName() const override { RaiseModelFailure(kNotSupported); }
   Truth AllowZeroLength() const override { return PropertyTruth(u"AllowZeroLength"); }
   Truth DataUpdatable() const override { return kFalse; }
   Truth Required() const override { return PropertyTruth(u"Required"); }
@@ -55,7 +55,7 @@ class TableField final : public Field {
     }
     return c.sort_order;
   }
-  int32_t Attributes() const override { return FieldAttributes(column().flags); }
+  int32_t Attributes() const override { return FieldAttributes(column().type, column().flags); }
   Variant DefaultValue() const override {
     return PropertyText(Find(u"DefaultValue"));
   }
@@ -78,8 +78,7 @@ class TableField final : public Field {
 
 class IndexField final : public KeyField {
  public:
-  IndexField(SharedDatabase database, Text name, bool ascending)
-      : KeyField(std::move(database), std::move(name)), ascending_(ascending) {}
+  IndexField(Text name, bool ascending) : KeyField(std::move(name)), ascending_(ascending) {}
   int32_t Attributes() const override { return ascending_ ? 0 : kDbDescending; }
 
  private:
@@ -108,10 +107,10 @@ class TableIndex final : public Index {
     const std::vector<jet::IndexKey>& keys = real().keys;
     for (const jet::IndexKey& key : keys) ColumnName(*database_, definition, key);  // a damaged key fails here
     return std::make_unique<ListCollection<Field>>(
-        database_, static_cast<int32_t>(keys.size()),
+        static_cast<int32_t>(keys.size()),
         [database = database_, &definition, &keys](int32_t i) -> std::unique_ptr<Field> {
           const jet::IndexKey& key = keys[static_cast<size_t>(i)];
-          return std::make_unique<IndexField>(database, ColumnName(*database, definition, key),
+          return std::make_unique<IndexField>(ColumnName(*database, definition, key),
                                               key.ascending);
         });
   }
@@ -161,7 +160,7 @@ class JetTableDef final : public TableDef {
     const TableInfo& info = database_->Table(table_);
     const size_t count = info.definition ? info.definition->columns.size() : 0;
     return std::make_unique<ListCollection<Field>>(
-        database_, static_cast<int32_t>(count),
+        static_cast<int32_t>(count),
         [database = database_, table = table_](int32_t i) -> std::unique_ptr<Field> {
           return std::make_unique<TableField>(database, table, static_cast<size_t>(i));
         });
@@ -170,7 +169,7 @@ class JetTableDef final : public TableDef {
   std::unique_ptr<Collection<Index>> Indexes() const override {
     const TableInfo& info = database_->Table(table_);
     return std::make_unique<ListCollection<Index>>(
-        database_, static_cast<int32_t>(info.listed_indexes.size()),
+        static_cast<int32_t>(info.listed_indexes.size()),
         [database = database_, table = table_, &info](int32_t i) -> std::unique_ptr<Index> {
           return std::make_unique<TableIndex>(database, table,
                                               info.listed_indexes[static_cast<size_t>(i)]);
@@ -190,7 +189,7 @@ class JetTableDef final : public TableDef {
 std::unique_ptr<Collection<TableDef>> MakeTableDefs(SharedDatabase database) {
   const int32_t count = static_cast<int32_t>(database->tables().size());
   return std::make_unique<ListCollection<TableDef>>(
-      database, count, [database](int32_t i) -> std::unique_ptr<TableDef> {
+        count, [database](int32_t i) -> std::unique_ptr<TableDef> {
         return std::make_unique<JetTableDef>(database, static_cast<size_t>(i));
       });
 }

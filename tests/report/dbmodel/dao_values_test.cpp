@@ -86,7 +86,7 @@ TEST_P(FieldValuesTest, TypeSizeAndAttributes) {
   const FieldCase& c = GetParam();
   EXPECT_EQ(FieldType(c.jet_type), c.type);
   EXPECT_EQ(FieldSize(c.jet_type, c.length, c.unicode), c.size);
-  EXPECT_EQ(FieldAttributes(c.flags), c.attributes);
+  EXPECT_EQ(FieldAttributes(c.jet_type, c.flags), c.attributes);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -97,6 +97,8 @@ INSTANTIATE_TEST_SUITE_P(
         {"AutoNumberLong", 0x04, 4, true, 0x07, 4, 4, 17},
         {"AutoNumberGuid", 0x0F, 16, true, 0x43, 15, 16, 17},
         {"Jet3Text", 0x0A, 50, false, 0x02, 10, 50, 34},
+        {"Jet3TextWithBit40", 0x0A, 5, false, 0x42, 10, 5, 34},
+        {"Jet3DateWithBit40", 0x08, 8, false, 0x43, 8, 8, 33},
         {"Jet4TextInCharacters", 0x0A, 100, true, 0x02, 10, 50, 34},
         {"FixedText", 0x0A, 2, true, 0x03, 10, 1, 33},
         {"Memo", 0x0C, 0, true, 0x02, 12, 0, 34},
@@ -116,11 +118,6 @@ TEST(VersionTextTest, FollowsFormatByte) {
   EXPECT_EQ(VersionText(2), u"12.0");
   EXPECT_EQ(VersionText(3), u"14.0");
   EXPECT_EQ(VersionText(5), u"16.0");
-}
-
-TEST(QueryReturnsRecordsTest, ActionAndDefinitionQueriesReturnNone) {
-  for (int16_t type : {0, 16, 112, 128}) EXPECT_TRUE(QueryReturnsRecords(type)) << type;
-  for (int16_t type : {32, 48, 64, 80, 96, 144}) EXPECT_FALSE(QueryReturnsRecords(type)) << type;
 }
 
 }  // namespace

@@ -93,8 +93,11 @@ TEST_P(FixtureModelTest, LocalTablesAgreeWithTheirDefinitions) {
       const Field& field = *fields.at(column.name);
       const int16_t type = column.type == 0x10 ? 20 : static_cast<int16_t>(column.type);
       EXPECT_EQ(field.Type(), type);
-      if (column.type == 0x0A) EXPECT_EQ(field.Size(), unicode ? column.size / 2 : column.size);
-      if (column.type == 0x0C || column.type == 0x0B) EXPECT_EQ(field.Size(), 0);
+      if (column.type == 0x0A) {
+        EXPECT_EQ(field.Size(), unicode ? column.size / 2 : column.size);
+      } else if (column.type == 0x0C || column.type == 0x0B) {
+        EXPECT_EQ(field.Size(), 0);
+      }
       auto property = [&](const char* key) {
         auto found = column.properties.find(key);
         return found == column.properties.end() ? std::string() : found->second;
@@ -108,10 +111,15 @@ TEST_P(FixtureModelTest, LocalTablesAgreeWithTheirDefinitions) {
 
     // Every index libmdb lists is ours, but for the foreign-key entries Jet
     // keeps on the primary side (".rB" and so on).
+    // Jet keeps them sorted by name: our name order must agree.
+    auto index_list = Items(*table->Indexes());
+    ExpectOrderedByName(index_list);
     std::set<std::string> indexes;
-    for (const auto& index : Items(*table->Indexes())) indexes.insert(ToUtf8(index->Name()));
+    for (const auto& index : index_list) indexes.insert(ToUtf8(index->Name()));
     for (const std::string& index : expected.index_names) {
-      if (!indexes.count(index)) EXPECT_EQ(index.substr(0, 2), ".r") << index;
+      if (!indexes.count(index)) {
+        EXPECT_EQ(index.substr(0, 2), ".r") << index;
+      }
     }
     for (const std::string& index : indexes) {
       EXPECT_TRUE(std::count(expected.index_names.begin(), expected.index_names.end(), index))

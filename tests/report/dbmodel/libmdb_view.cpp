@@ -68,30 +68,67 @@ void ReadRelationships(MdbHandle* mdb, LibmdbView& view) {
   }
 }
 
+// MSysObjects as libmdb reads its rows: Id, ParentId, Name, Type, Flags.
+struct CatalogRow {
+  long id = 0, parent_id = 0;
+  std::string name;
+  int type = 0, flags = 0;
+};
+
+std::vector<CatalogRow> ReadCatalogRows(MdbHandle* mdb) {
+  std::vector<CatalogRow> rows;
+  std::unique_ptr<MdbTableDef, TableFreer> table(
+      mdb_read_table_by_name(mdb, const_cast<gchar*>("MSysObjects"), MDB_TABLE));
+  if (!table) return rows;
+  mdb_read_columns(table.get());
+  mdb_rewind_table(table.get());
+  static const char* kColumns[] = {"Id", "ParentId", "Name", "Type", "Flags"};
+  constexpr int kCount = 5;
+  std::vector<std::string> buffers(kCount, std::string(MDB_BIND_SIZE, '\0'));
+  std::vector<int> lengths(kCount);
+  for (int i = 0; i < kCount; ++i) {
+    mdb_bind_column_by_name(table.get(), const_cast<gchar*>(kColumns[i]), buffers[i].data(),
+                            &lengths[i]);
+  }
+  while (mdb_fetch_row(table.get())) {
+    auto text = [&](int i) { return std::string(buffers[i].data(), lengths[i]); };
+    rows.push_back({std::atol(text(0).c_str()), std::atol(text(1).c_str()), text(2),
+                    std::atoi(text(3).c_str()), std::atoi(text(4).c_str())});
+  }
+  return rows;
+}
+
 }  // namespace
 
 std::optional<LibmdbView> ReadWithLibmdb(const std::string& path) {
   std::unique_ptr<MdbHandle, HandleCloser> mdb(mdb_open(path.c_str(), MDB_NOFLAGS));
   if (!mdb || !mdb_read_catalog(mdb.get(), MDB_ANY)) return std::nullopt;
+  const std::vector<CatalogRow> rows = ReadCatalogRows(mdb.get());
+  long tables_container = -1;
+  for (const CatalogRow& row : rows) {
+    if (row.type == 3 && row.parent_id == 0x0F000000 && row.name == "Tables") {
+      tables_container = row.id;
+    }
+  }
   LibmdbView view;
-  for (unsigned i = 0; i < mdb->num_catalog; ++i) {
-    auto* entry = static_cast<MdbCatalogEntry*>(g_ptr_array_index(mdb->catalog, i));
-    switch (entry->object_type) {
-      case MDB_TABLE:
-      case MDB_SYSTEM_TABLE:  // libmdb's name for Type 4, an ODBC link
-      case MDB_LINKED_TABLE: {
-        LibmdbTable& table = view.tables.emplace_back();
-        table.name = entry->object_name;
-        table.type = entry->object_type;
-        table.flags = entry->flags;
-        if (entry->object_type == MDB_TABLE) ReadDefinition(entry, table);
+  for (const CatalogRow& row : rows) {
+    if (row.parent_id != tables_container) continue;
+    if (row.type == 5) {
+      view.queries.emplace_back(row.name, row.flags);
+      continue;
+    }
+    if (row.type != 1 && row.type != 4 && row.type != 6) continue;
+    LibmdbTable& table = view.tables.emplace_back();
+    table.name = row.name;
+    table.type = row.type;
+    table.flags = row.flags;
+    if (row.type != 1) continue;
+    for (unsigned i = 0; i < mdb->num_catalog; ++i) {
+      auto* entry = static_cast<MdbCatalogEntry*>(g_ptr_array_index(mdb->catalog, i));
+      if (entry->object_type == MDB_TABLE && row.name == entry->object_name) {
+        ReadDefinition(entry, table);
         break;
       }
-      case MDB_QUERY:
-        view.queries.emplace_back(entry->object_name, entry->flags);
-        break;
-      default:
-        break;
     }
   }
   ReadRelationships(mdb.get(), view);

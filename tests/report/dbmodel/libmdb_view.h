@@ -20,7 +20,7 @@ struct LibmdbColumn {
 
 struct LibmdbTable {
   std::string name;
-  int type = 0;  // MSysObjects.Type & 0x7F
+  int type = 0;  // MSysObjects.Type
   int flags = 0;
   unsigned rows = 0;
   std::vector<LibmdbColumn> columns;  // in column-number order
@@ -34,7 +34,9 @@ struct LibmdbRelationRow {
 };
 
 struct LibmdbView {
-  std::vector<LibmdbTable> tables;  // catalog types 1, 4 and 6; definitions for type 1
+  // MSysObjects rows under the Tables container: Types 1, 4 and 6 (with the
+  // definitions of Type 1), and 5.
+  std::vector<LibmdbTable> tables;
   std::vector<std::pair<std::string, int>> queries;  // name, Flags
   std::vector<LibmdbRelationRow> relationships;
 };

@@ -36,6 +36,9 @@ INSTANTIATE_TEST_SUITE_P(
         {"LowerCaseBreaksTie", u"orders", u"Orders"},
         {"TildeBeforeLetters", u"~sq_cForm", u"Abc"},
         {"AsciiBeforeOtherScripts", u"Zebra", u"\u9867\u5ba2"},
+        {"Latin1SymbolIsPunctuation", u"\u00a7x", u"PrimaryKey"},
+        {"AccentedLetterWithItsBase", u"\u00e9t\u00e9", u"f"},
+        {"UnaccentedFirstOnTie", u"ete", u"\u00e9t\u00e9"},
     }),
     [](const auto& info) { return info.param.label; });
 

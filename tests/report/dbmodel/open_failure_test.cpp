@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -30,16 +31,17 @@ class OpenFailureTest : public testing::Test {
     fs::remove_all(folder_, ignored);
   }
 
-  // Opening `name` fails with `number` and the engine's text for it, and
-  // no descriptor stays open.
-  void ExpectOpenFails(const std::u16string& name, int32_t number) {
+  // Opening `name` fails with `number` and its text (by default the
+  // engine's text for it), and no descriptor stays open.
+  void ExpectOpenFails(const std::u16string& name, int32_t number,
+                       std::optional<std::u16string> text = std::nullopt) {
     const int descriptors = testing_support::OpenDescriptorCount();
     try {
       testing_support::Open(name);
       ADD_FAILURE() << "opened " << testing_support::ToUtf8(name);
     } catch (const Failure& failure) {
       EXPECT_EQ(failure.number(), number);
-      EXPECT_EQ(failure.description(), jet::FailureText(number, name));
+      EXPECT_EQ(failure.description(), text ? *text : jet::FailureText(number, name));
     }
     EXPECT_EQ(testing_support::OpenDescriptorCount(), descriptors);
   }
@@ -72,7 +74,7 @@ TEST_F(OpenFailureTest, NotADatabase) {
 }
 
 TEST_F(OpenFailureTest, NameHoldingNulIsNoFileName) {
-  ExpectOpenFails(Name("a") + std::u16string(1, u'\0') + u"b", 3055);
+  ExpectOpenFails(Name("a") + std::u16string(1, u'\0') + u"b", 3055, u"Not a valid file name.");
 }
 
 TEST_F(OpenFailureTest, JapaneseNameIsTheUtf8FileOfThatName) {
