@@ -19,8 +19,8 @@
 
 namespace jetstruct::dbmodel {
 
-// A table as first asked for: its definition (links have none in this file)
-// and its property sets.
+// A table as first asked for: its definition (none for a link to another
+// Jet or ISAM file) and its property sets.
 struct TableInfo {
   std::optional<jet::TableDefinition> definition;
   std::vector<jet::PropertySet> properties;
