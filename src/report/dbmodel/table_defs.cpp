@@ -64,7 +64,7 @@ class TableField final : public Field {
   const TableInfo& info() const { return database_->Table(table_); }
   const jet::Column& column() const { return info().definition->columns[column_]; }
   const jet::Property* Find(std::u16string_view property) const {
-    return info().FindProperty(column().name, property);
+    return info().ColumnProperty(column_, property);
   }
   Truth PropertyTruth(std::u16string_view property) const {
     const jet::Property* found = Find(property);
@@ -140,10 +140,10 @@ class JetTableDef final : public TableDef {
   }
   Text SourceTableName() const override { return is_link() ? entry().foreign_name : Text(); }
   Text ValidationRule() const override {
-    return PropertyText(database_->Table(table_).FindProperty({}, u"ValidationRule"));
+    return PropertyText(database_->Table(table_).OwnProperty(u"ValidationRule"));
   }
   Text ValidationText() const override {
-    return PropertyText(database_->Table(table_).FindProperty({}, u"ValidationText"));
+    return PropertyText(database_->Table(table_).OwnProperty(u"ValidationText"));
   }
   Truth Updatable() const override {
     return ToTruth(!is_link() && !IsEngineSystemTable(entry().flags) && database_->updatable());
