@@ -45,7 +45,7 @@ Value CellValue(ColumnType type, int32_t row, int32_t column) {
       return Bytes{bytes};
     }
     case ColumnType::kBinary:
-    case ColumnType::kOle: return Bytes{std::string(4, static_cast<char>(n & 0x7F))};
+    case ColumnType::kOle: return Bytes{std::string(4, static_cast<char>('A' + n % 26))};
   }
   return std::monostate{};
 }
