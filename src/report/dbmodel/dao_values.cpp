@@ -134,4 +134,20 @@ std::u16string VersionText(uint8_t format_byte) {
   }
 }
 
+bool QueryReturnsRecords(int16_t query_type, bool stored) {
+  switch (query_type) {
+    case 32:   // delete
+    case 48:   // update
+    case 64:   // append
+    case 80:   // make-table
+    case 96:   // data definition
+    case 144:  // pass-through that returns nothing
+      return false;
+    case 112:  // pass-through
+      return stored;
+    default:
+      return true;
+  }
+}
+
 }  // namespace jetstruct::dbmodel

@@ -56,6 +56,11 @@ int32_t FieldAttributes(uint8_t jet_type, uint8_t column_flags);
 // Database.Version from the header's format byte (0x14).
 std::u16string VersionText(uint8_t format_byte);
 
+// QueryDef.ReturnsRecords: False for action and data-definition queries
+// (the common "If ReturnsRecords Then OpenRecordset Else Execute" idiom
+// relies on it), `stored` for pass-through ones, True otherwise.
+bool QueryReturnsRecords(int16_t query_type, bool stored);
+
 }  // namespace jetstruct::dbmodel
 
 #endif  // JETSTRUCT_REPORT_DBMODEL_DAO_VALUES_H_

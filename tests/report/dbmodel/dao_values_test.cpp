@@ -120,5 +120,14 @@ TEST(VersionTextTest, FollowsFormatByte) {
   EXPECT_EQ(VersionText(5), u"16.0");
 }
 
+TEST(QueryReturnsRecordsTest, ActionAndDefinitionQueriesReturnNone) {
+  for (int16_t type : {0, 16, 128}) EXPECT_TRUE(QueryReturnsRecords(type, false)) << type;
+  for (int16_t type : {32, 48, 64, 80, 96, 144}) {
+    EXPECT_FALSE(QueryReturnsRecords(type, true)) << type;
+  }
+  EXPECT_TRUE(QueryReturnsRecords(112, true));
+  EXPECT_FALSE(QueryReturnsRecords(112, false));
+}
+
 }  // namespace
 }  // namespace jetstruct::dbmodel
