@@ -50,14 +50,15 @@ class TableField final : public Field {
   }
   int32_t CollatingOrder() const override {
     const jet::Column& c = column();
-    if (c.sort_order == 0 || c.type == jet::kTypeNumeric) {
+    if (c.sort_order == 0 || !HasOwnCollatingOrder(c.type)) {
       return database_->file().header().sort_order;
     }
     return c.sort_order;
   }
-  int32_t Attributes() const override { return FieldAttributes(column().type, column().flags); }
+  int32_t Attributes() const override { return FieldAttributes(column().flags); }
   Variant DefaultValue() const override {
-    return PropertyText(Find(u"DefaultValue"));
+    const jet::Property* found = Find(u"DefaultValue");
+    return found ? VariantValue(found->value) : Variant(Text());
   }
 
  private:
