@@ -8,6 +8,7 @@
 #include "model_test_support.h"
 #include "model_walk.h"
 #include "platform/failure.h"
+#include "report/dbmodel/name_order.h"
 
 namespace jetstruct::dbmodel {
 namespace {
@@ -40,6 +41,42 @@ TEST(FixtureWalkTest, EveryFixtureWalksOrFailsWithAJetNumber) {
   for (const auto& [number, count] : failures) std::printf(" %d x%d", number, count);
   std::printf("\n");
   EXPECT_GT(walked, 0);
+}
+
+// Jet stores each table's logical indexes sorted by its own collation; the
+// order the model lists collections in by name must agree with it on every
+// file, whatever its scripts.
+TEST(FixtureWalkTest, NameOrderAgreesWithJetsStoredIndexOrder) {
+  const auto folder = testing_support::SharedFixtures();
+  if (folder.empty()) GTEST_SKIP() << "shared fixtures folder " << JETSTRUCT_SHARED_FIXTURES << " is absent";
+  int pairs = 0;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(folder)) {
+    if (!entry.is_regular_file() || entry.path().extension() == ".md") continue;
+    std::unique_ptr<Database> database;
+    try {
+      database = testing_support::Open(entry.path());
+    } catch (const Failure&) {
+      continue;  // refused files are the walk test's business
+    }
+    auto tables = database->TableDefs();
+    for (int32_t t = 0; t < tables->Count(); ++t) {
+      auto table = tables->Item(t);
+      if (table->Attributes() & 0x60000000) continue;  // links
+      auto indexes = table->Indexes();
+      Text previous;
+      for (int32_t i = 0; i < indexes->Count(); ++i) {
+        Text name = indexes->Item(i)->Name();
+        if (i > 0) {
+          ++pairs;
+          EXPECT_TRUE(NameBefore(previous, name))
+              << entry.path().string() << " " << testing_support::ToUtf8(table->Name()) << ": "
+              << testing_support::ToUtf8(previous) << " / " << testing_support::ToUtf8(name);
+        }
+        previous = std::move(name);
+      }
+    }
+  }
+  std::printf("%d stored index pairs compared\n", pairs);
 }
 
 }  // namespace
