@@ -165,6 +165,19 @@ TEST_P(WrittenModelTest, Database) {
   EXPECT_EQ(database_->Updatable(), kTrue);
 }
 
+TEST_P(WrittenModelTest, ItemsOutsideACollectionAreNotFound) {
+  auto tables = database_->TableDefs();
+  for (int32_t index : {-1, tables->Count()}) {
+    try {
+      tables->Item(index);
+      ADD_FAILURE() << "item " << index;
+    } catch (const Failure& failure) {
+      EXPECT_EQ(failure.number(), 3265);
+      EXPECT_EQ(failure.description(), u"Item not found in this collection.");
+    }
+  }
+}
+
 TEST_P(WrittenModelTest, TableDefsWithDaoAttributes) {
   std::vector<std::pair<std::u16string, uint32_t>> tables;
   for (const auto& table : Items(*database_->TableDefs())) {
