@@ -141,6 +141,51 @@ TEST_P(FixtureTest, CutShortReadsOrFailsCleanly) {
   EXPECT_GT(failed, 0u);  // the shortest cuts cannot be databases
 }
 
+// Facts of single fixtures where libmdb reads wrongly (facts sheet, section
+// 7; mdb-schema prints "PRIMARY KEY ()" for the first).
+struct KnownIndex {
+  const char* label;
+  std::string file;
+  std::u16string table;
+  std::u16string index;
+  int32_t number;
+  int32_t real_index;
+  std::vector<uint16_t> key_columns;
+};
+
+class KnownIndexTest : public ::testing::TestWithParam<KnownIndex> {};
+
+TEST_P(KnownIndexTest, LogicalIndexUsesItsRealIndex) {
+  const KnownIndex& known = GetParam();
+  if (FixtureFiles().front().empty()) GTEST_SKIP() << "the shared fixtures folder " << FixtureFolder() << " is absent";
+  Database db = Database::Open(FixtureFolder() + "/" + known.file, u"fixture");
+  for (const CatalogEntry& entry : db.ReadCatalog()) {
+    if (entry.type != 1 || entry.name != known.table) continue;
+    TableDefinition table = db.ReadTableDefinition(entry.tdef_page());
+    for (const LogicalIndex& index : table.logical_indexes) {
+      if (index.name != known.index) continue;
+      EXPECT_EQ(index.number, known.number);
+      ASSERT_EQ(index.real_index, known.real_index);
+      std::vector<uint16_t> keys;
+      for (const IndexKey& key : table.real_indexes[index.real_index].keys) {
+        keys.push_back(key.column_number);
+      }
+      EXPECT_EQ(keys, known.key_columns);
+      return;
+    }
+  }
+  ADD_FAILURE() << "index not found";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Known, KnownIndexTest,
+    ::testing::Values(
+        KnownIndex{"PrimaryKeyAfterAGap", "jackcess/testIndexPropertiesV2000.mdb",
+                   u"TableIgnoreNulls2", u"PrimaryKey", 1, 0, {0}},
+        KnownIndex{"DataIndexAfterAGap", "jackcess/testIndexPropertiesV2000.mdb",
+                   u"TableIgnoreNulls2", u"DataIndex", 2, 1, {1, 2}}),  // data1, data2
+    [](const auto& info) { return info.param.label; });
+
 INSTANTIATE_TEST_SUITE_P(Files, FixtureTest, ::testing::ValuesIn(FixtureFiles()),
                          [](const auto& info) { return testing::TestName(info.param); });
 
