@@ -223,7 +223,7 @@ std::u16string UnionPartText(std::u16string_view text) {
 }
 
 [[noreturn]] void RaiseQueryTooComplex() {
-  RaiseQueryTooComplex();
+  throw Failure(kFailureQueryTooComplex, u"Query is too complex.");
 }
 
 std::u16string Decimal(int32_t value) {
@@ -238,8 +238,8 @@ using RowList = std::vector<const QueryRow*>;
 
 // The FROM list: tables, and the joins between them nested as their rows
 // combine them. Each join row joins the two sources that hold its tables
-// and the result takes their place at the end of the list; a second join
-// row between the two sides of an existing join adds to its ON condition.
+// and the result takes their place at the end of the list; a join row
+// between tables already joined adds to an existing ON condition.
 class FromList {
  public:
   FromList(const RowList& tables, const RowList& joins, std::u16string_view query_name);
@@ -255,6 +255,7 @@ class FromList {
     std::vector<std::u16string> names;   // every table name or alias inside
   };
   bool Holds(int source, std::u16string_view name) const;
+  void AddCondition(int top, const QueryRow& join_row);
   int TopHolding(std::u16string_view name) const;
   void AppendSource(std::u16string& out, int source, bool outermost) const;
 
@@ -296,17 +297,7 @@ FromList::FromList(const RowList& tables, const RowList& joins, std::u16string_v
     const int to = TopHolding(*row->name2);
     if (from < 0 || to < 0) RaiseQueryCorrupt(query_name_);  // a table the query lacks
     if (from == to) {
-      // Both tables already joined: only another condition of the join
-      // between exactly these two sides is consistent; anything else is a
-      // cycle or a clash of join types.
-      Source& join = sources_[tops_[from]];
-      const bool same_sides =
-          join.left >= 0 &&
-          ((Holds(join.left, *row->name1) && Holds(join.right, *row->name2)) ||
-           (*row->flag == kInnerJoin && Holds(join.left, *row->name2) &&
-            Holds(join.right, *row->name1)));
-      if (!same_sides || join.join_type != *row->flag) RaiseQueryCorrupt(query_name_);
-      join.conditions.push_back(*row->expression);
+      AddCondition(tops_[from], *row);
       continue;
     }
     Source join;
@@ -322,6 +313,40 @@ FromList::FromList(const RowList& tables, const RowList& joins, std::u16string_v
     sources_.push_back(std::move(join));
     tops_.push_back(static_cast<int>(sources_.size()) - 1);
   }
+}
+
+// A join row between two tables already joined adds its condition to the
+// join that separates them, the innermost one with a table on each side.
+// That join must be of the row's type and, unless inner, have the row's
+// left table on its left side; anything else (an outer join closing a
+// cycle, clashing join types) is not a query Jet would store.
+void FromList::AddCondition(int top, const QueryRow& join_row) {
+  const std::u16string& left_name = *join_row.name1;
+  const std::u16string& right_name = *join_row.name2;
+  int index = top;
+  for (;;) {
+    const Source& join = sources_[index];
+    if (join.left < 0) RaiseQueryCorrupt(query_name_);  // one table joined to itself
+    const bool left_has_left = Holds(join.left, left_name);
+    const bool left_has_right = Holds(join.left, right_name);
+    const bool right_has_left = Holds(join.right, left_name);
+    const bool right_has_right = Holds(join.right, right_name);
+    if (left_has_left && right_has_right) break;
+    if (left_has_right && right_has_left) {
+      if (*join_row.flag != kInnerJoin) RaiseQueryCorrupt(query_name_);
+      break;
+    }
+    if (left_has_left && left_has_right) {
+      index = join.left;
+    } else if (right_has_left && right_has_right) {
+      index = join.right;
+    } else {
+      RaiseQueryCorrupt(query_name_);
+    }
+  }
+  Source& join = sources_[index];
+  if (join.join_type != *join_row.flag) RaiseQueryCorrupt(query_name_);
+  join.conditions.push_back(*join_row.expression);
 }
 
 bool FromList::Holds(int source, std::u16string_view name) const {
