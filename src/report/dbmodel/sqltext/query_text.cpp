@@ -24,7 +24,8 @@
 //   2          parameter        name                                         data type
 //   3          select options   TOP value                                    option bits
 //   4          source database  path                          database type
-//   5          FROM table       table name     alias          derived table  (union: part)
+//   5          FROM table       table name     alias /        derived table /
+//                                              union part     union part text
 //   6          output column    alias          target column  expression     crosstab role /
 //                                                                            VALUES item
 //   7          join             left table     right table    ON condition   1 inner, 2 left,

@@ -51,7 +51,9 @@ inline constexpr int16_t kQuerySQLPassThrough = 112;
 inline constexpr int16_t kQuerySetOperation = 128;
 inline constexpr int16_t kQuerySPTBulk = 144;
 
-// Jet's failures for a stored query that cannot be rebuilt.
+// Jet's failures for a stored query that cannot be rebuilt: the one it
+// raises for a saved query whose definition is damaged, and the one for a
+// query past its limits.
 inline constexpr int32_t kFailureQueryCorrupt = 3340;     // "Query '|' is corrupt."
 inline constexpr int32_t kFailureQueryTooComplex = 3360;  // "Query is too complex."
 
