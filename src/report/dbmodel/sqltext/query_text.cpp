@@ -411,11 +411,12 @@ class QueryRebuilder {
   int16_t DetermineType(int32_t object_flags) const;
 
   std::u16string Predicate() const;
-  std::u16string ColumnList(const RowList& columns) const;
+  std::u16string ColumnList(const RowList& columns, bool all_fields_when_none) const;
   void AppendSourceDatabase(std::u16string& out, const std::optional<std::u16string>& path,
                             const std::optional<std::u16string>& type) const;
   void AppendSelect(std::u16string& out, std::u16string_view verb, const RowList& columns,
-                    const RowList& groupings, std::u16string_view into) const;
+                    const RowList& groupings, std::u16string_view into,
+                    bool all_fields_when_none = false) const;
   void AppendOrderBy(std::u16string& out) const;
   void AppendParameters(std::u16string& out) const;
 
@@ -507,7 +508,8 @@ std::u16string QueryRebuilder::Predicate() const {
   return out;
 }
 
-std::u16string QueryRebuilder::ColumnList(const RowList& columns) const {
+std::u16string QueryRebuilder::ColumnList(const RowList& columns,
+                                          bool all_fields_when_none) const {
   std::vector<std::u16string> items;
   for (const QueryRow* row : columns) {
     std::u16string item = Required(row->expression);
@@ -517,7 +519,9 @@ std::u16string QueryRebuilder::ColumnList(const RowList& columns) const {
     }
     items.push_back(std::move(item));
   }
-  if (HasOption(kOptionAllFields)) items.emplace_back(u"*");
+  if (HasOption(kOptionAllFields) || (items.empty() && all_fields_when_none)) {
+    items.emplace_back(u"*");
+  }
   std::u16string out;
   AppendList(out, items);
   return out;
@@ -536,11 +540,11 @@ void QueryRebuilder::AppendSourceDatabase(std::u16string& out,
 // ORDER BY lines.
 void QueryRebuilder::AppendSelect(std::u16string& out, std::u16string_view verb,
                                   const RowList& columns, const RowList& groupings,
-                                  std::u16string_view into) const {
+                                  std::u16string_view into, bool all_fields_when_none) const {
   out.append(verb).push_back(u' ');
   const std::u16string predicate = Predicate();
   if (!predicate.empty()) out.append(predicate).push_back(u' ');
-  out.append(ColumnList(columns)).append(into);
+  out.append(ColumnList(columns, all_fields_when_none)).append(into);
 
   const FromList from(RowsOf(kTableRow), RowsOf(kJoinRow), name_);
   if (!from.empty()) {
@@ -642,9 +646,12 @@ std::u16string QueryRebuilder::CrosstabText() const {
   return out;
 }
 
+// DELETE columns / FROM ...; Jet stores "DELETE FROM t" with no columns,
+// and writes it back as "DELETE *".
 std::u16string QueryRebuilder::DeleteText() const {
   std::u16string out;
-  AppendSelect(out, u"DELETE", RowsOf(kColumnRow), RowsOf(kGroupByRow), u"");
+  AppendSelect(out, u"DELETE", RowsOf(kColumnRow), RowsOf(kGroupByRow), u"",
+               /*all_fields_when_none=*/true);
   return out;
 }
 
