@@ -201,22 +201,14 @@ std::u16string StoredText(const std::u16string& text) {
   return text.substr(0, text.find(u'\0'));
 }
 
-// A union part as written: outer blanks and line breaks dropped, each run
-// of line breaks inside made one CR LF.
-std::u16string UnionPartText(std::u16string_view text) {
-  const auto is_blank = [](char16_t c) { return c <= u' '; };
-  while (!text.empty() && is_blank(text.front())) text.remove_prefix(1);
-  while (!text.empty() && is_blank(text.back())) text.remove_suffix(1);
-  std::u16string out;
-  for (size_t i = 0; i < text.size();) {
-    if (text[i] != u'\r' && text[i] != u'\n') {
-      out.push_back(text[i++]);
-      continue;
-    }
-    while (i < text.size() && (text[i] == u'\r' || text[i] == u'\n')) ++i;
-    out.append(kLineBreak);
-  }
-  return out;
+// A union part is kept as it was typed, but for the line break that ended
+// it before the next UNION (or the end): Jet writes its own CR LF there.
+// Saved texts show both "FROM a\r\nUNION SELECT" and, where the author
+// left a blank line, "FROM a\r\n\r\nUNION SELECT".
+std::u16string_view UnionPartText(std::u16string_view text) {
+  if (!text.empty() && text.back() == u'\n') text.remove_suffix(1);
+  if (!text.empty() && text.back() == u'\r') text.remove_suffix(1);
+  return text;
 }
 
 [[noreturn]] void RaiseQueryCorrupt(std::u16string_view name) {
@@ -735,7 +727,7 @@ std::u16string QueryRebuilder::UnionText() const {
     *slot = row;
   }
   if (left == nullptr || right == nullptr) RaiseCorrupt();
-  std::u16string out = UnionPartText(Required(left->expression));
+  std::u16string out(UnionPartText(Required(left->expression)));
   out.append(kLineBreak).append(HasOption(kOptionDistinct) ? u"UNION " : u"UNION ALL ");
   out.append(UnionPartText(Required(right->expression)));
   AppendOrderBy(out);

@@ -357,10 +357,10 @@ const TextCase kTextCases[] = {
     {"UnionAllOfThreeParts", 128,
      {{.attribute = kType, .flag = 9}, {.attribute = kOptions, .flag = 1},
       {.attribute = kTable, .name2 = u"X7YZ_____2",
-       .expression = u"Select Table3.col1\r\nwhere Table3.col3 > \"blah\""},
+       .expression = u"Select Table3.col1\r\nwhere Table3.col3 > \"blah\"\r\n"},
       {.attribute = kTable, .name2 = u"X7YZ_____1",
-       .expression = u"  Select Table1.col1\r\n\r\nUNION\nSelect Table2.col1\r\n"}},
-     u"Select Table1.col1\r\nUNION\r\nSelect Table2.col1\r\n"
+       .expression = u"Select Table1.col1\r\nUNION\r\nSelect Table2.col1 \r\n\r\n"}},
+     u"Select Table1.col1\r\nUNION\r\nSelect Table2.col1 \r\n\r\n"
      u"UNION ALL Select Table3.col1\r\nwhere Table3.col3 > \"blah\";\r\n",
      kQuerySetOperation},
     {"DataDefinitionAsStored", 96,
