@@ -1,19 +1,24 @@
 // Rebuilding a stored query's SQL text from its MSysQueries rows.
 //
-// Layout of the text, as Access and DAO write it:
-// - each clause on a line of its own, lines separated by CR LF;
-// - a statement ends with ";" and one CR LF after it. The CR LF after ";"
-//   is what VBA code that edits QueryDef.SQL in place strips
-//   (Left$(qdf.SQL, Len(qdf.SQL) - 3) to drop ";" CR LF before adding to a
-//   PIVOT clause), and saved query texts exported line by line end with an
-//   empty line for the same reason;
+// The form of the text is taken from what Access itself exports for a
+// query's SQL property (its text export writes the property with CR and LF
+// as \015\012), from the published texts of its sample databases, and from
+// the rows that real files hold:
+// - each clause on a line of its own, lines separated by CR LF: "SELECT ...",
+//   "FROM ...", "WHERE ...", "GROUP BY ...", "HAVING ...", "ORDER BY ...",
+//   "WITH OWNERACCESS OPTION"; a crosstab adds a "TRANSFORM ..." line before
+//   and a "PIVOT ..." line after, and an append an "INSERT INTO ..." line
+//   before its SELECT or VALUES line;
+// - an update keeps "UPDATE tables SET assignments" on one line;
+// - the statement ends with ";" and one CR LF after it (exported texts end
+//   ";\015\012", and VBA that edits QueryDef.SQL strips 3 characters to drop
+//   them);
 // - data-definition and pass-through queries are the stored text alone, up
 //   to its terminating NUL, with nothing added;
-// - the clause forms follow the published texts of Access's sample
-//   databases (joins nested "A INNER JOIN (B INNER JOIN C ON ...) ON ...",
-//   "SELECT DISTINCTROW TOP 10", "INSERT INTO t ( a, b )",
-//   "UPDATE t SET t.a = 1", "PARAMETERS [p] Text ( 255 );"), and the row
-//   encoding follows what the files themselves hold.
+// - forms of single clauses: joins nested as stored, "A INNER JOIN (B INNER
+//   JOIN C ON ...) ON ...", several conditions of one join "(c1) AND (c2)";
+//   "SELECT DISTINCTROW TOP 10"; "INSERT INTO t ( a, b )"; "VALUES (1, 2)";
+//   "PARAMETERS [p] Text ( 255 ), q Long;" on a line of its own.
 //
 // Row kinds (the Attribute column) and what each row carries:
 //
