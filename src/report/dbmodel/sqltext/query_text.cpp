@@ -131,8 +131,8 @@ std::u16string_view JoinWord(int16_t code) {
 constexpr int16_t kInnerJoin = 1;
 
 // A name needs brackets when it holds anything but letters, digits and
-// "_"; characters beyond ASCII count as letters, as Access writes Japanese
-// names bare.
+// "_", or is a word of the grammar; characters beyond ASCII count as
+// letters, as Access writes Japanese names bare.
 bool IsWordUnit(char16_t c) {
   return c == u'_' || (c >= u'0' && c <= u'9') || (c >= u'A' && c <= u'Z') ||
          (c >= u'a' && c <= u'z') || c >= 0x80;
@@ -142,8 +142,35 @@ bool IsBracketed(std::u16string_view text) {
   return text.size() >= 2 && text.front() == u'[' && text.back() == u']';
 }
 
+char16_t FoldCase(char16_t c) { return (c >= u'a' && c <= u'z') ? c - u'a' + u'A' : c; }
+
+// Words of Jet's SQL grammar: a name spelled like one would not read back
+// as a name, so it is bracketed too ("AS [desc]", "AS [Group]" in Access's
+// own texts). Sorted, upper case.
+constexpr std::u16string_view kSqlKeywords[] = {
+    u"ALL",        u"ALTER",    u"AND",       u"ANY",        u"AS",          u"ASC",
+    u"BETWEEN",    u"BY",       u"COLUMN",    u"CONSTRAINT", u"CREATE",      u"DATABASE",
+    u"DELETE",     u"DESC",     u"DISALLOW",  u"DISTINCT",   u"DISTINCTROW", u"DROP",
+    u"EQV",        u"EXISTS",   u"FOREIGN",   u"FROM",       u"GROUP",       u"HAVING",
+    u"IGNORE",     u"IMP",      u"IN",        u"INDEX",      u"INNER",       u"INSERT",
+    u"INTO",       u"IS",       u"JOIN",      u"KEY",        u"LEFT",        u"LIKE",
+    u"MOD",        u"NOT",      u"NULL",      u"ON",         u"OPTION",      u"OR",
+    u"ORDER",      u"OUTER",    u"OWNERACCESS", u"PARAMETERS", u"PERCENT",   u"PIVOT",
+    u"PRIMARY",    u"PROCEDURE", u"REFERENCES", u"RIGHT",    u"SELECT",      u"SET",
+    u"SOME",       u"TABLE",    u"TOP",       u"TRANSFORM",  u"UNION",       u"UNIQUE",
+    u"UPDATE",     u"VALUES",   u"WHERE",     u"WITH",       u"XOR",
+};
+
+bool IsSqlKeyword(std::u16string_view name) {
+  if (name.size() > 11) return false;
+  std::u16string upper(name);
+  std::transform(upper.begin(), upper.end(), upper.begin(), FoldCase);
+  return std::binary_search(std::begin(kSqlKeywords), std::end(kSqlKeywords), upper);
+}
+
 void AppendName(std::u16string& out, std::u16string_view name) {
-  if (IsBracketed(name) || std::all_of(name.begin(), name.end(), IsWordUnit)) {
+  if (IsBracketed(name) ||
+      (std::all_of(name.begin(), name.end(), IsWordUnit) && !IsSqlKeyword(name))) {
     out.append(name);
   } else {
     out.append(u"[").append(name).append(u"]");
@@ -191,8 +218,6 @@ void AppendList(std::u16string& out, const std::vector<std::u16string>& items,
     out.append(items[i]);
   }
 }
-
-char16_t FoldCase(char16_t c) { return (c >= u'a' && c <= u'z') ? c - u'a' + u'A' : c; }
 
 bool SameName(std::u16string_view a, std::u16string_view b) {
   return a.size() == b.size() &&

@@ -102,9 +102,13 @@ const TextCase kTextCases[] = {
       {.attribute = kColumn, .expression = u"Table1.id", .flag = 0},
       {.attribute = kColumn, .name1 = u"Some.Alias", .expression = u"Table1.col", .flag = 0},
       {.attribute = kColumn, .name1 = u"Ex Tax", .expression = u"[Cost]/1.22", .flag = 0},
-      {.attribute = kColumn, .name1 = u"GST", .expression = u"[Cost]-[Tax]", .flag = 0}},
+      {.attribute = kColumn, .name1 = u"GST", .expression = u"[Cost]-[Tax]", .flag = 0},
+      {.attribute = kColumn, .name1 = u"desc", .expression = u"T.d", .flag = 0},
+      {.attribute = kColumn, .name1 = u"Group", .expression = u"T.g", .flag = 0},
+      {.attribute = kColumn, .name1 = u"Year", .expression = u"Year([D])", .flag = 0}},
      u"SELECT DISTINCT Table1.id, Table1.col AS [Some.Alias], [Cost]/1.22 AS [Ex Tax], "
-     u"[Cost]-[Tax] AS GST\r\nFROM Table1;\r\n",
+     u"[Cost]-[Tax] AS GST, T.d AS [desc], T.g AS [Group], Year([D]) AS Year\r\n"
+     u"FROM Table1;\r\n",
      kQuerySelect},
     {"DistinctRowTopDescending", 0,
      {kStart, {.attribute = kType, .flag = 1}, {.attribute = kOptions, .name1 = u"10", .flag = 24},
