@@ -544,6 +544,7 @@ std::u16string QueryRebuilder::ColumnList(const RowList& columns,
   if (HasOption(kOptionAllFields) || (items.empty() && all_fields_when_none)) {
     items.emplace_back(u"*");
   }
+  if (items.empty()) RaiseCorrupt();  // a SELECT of nothing
   std::u16string out;
   AppendList(out, items);
   return out;
