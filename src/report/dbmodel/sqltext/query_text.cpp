@@ -67,9 +67,7 @@ enum QueryRowKind : uint8_t {
   kEndRow = 255,
 };
 
-bool IsKnownKind(uint8_t attribute) {
-  return attribute <= kOrderByRow || attribute == kEndRow;
-}
+bool IsKnownKind(uint8_t attribute) { return attribute <= kOrderByRow || attribute == kEndRow; }
 
 // Select option bits of the options row.
 constexpr int16_t kOptionAllFields = 0x01;
@@ -91,8 +89,8 @@ constexpr std::u16string_view kLineBreak = u"\r\n";
 
 // The type code of the type row, as the DAO type it stands for.
 constexpr std::array<int16_t, 10> kTypeByCode = {
-    -1,          kQuerySelect, kQueryMakeTable,      kQueryAppend,       kQueryUpdate,
-    kQueryDelete, kQueryCrosstab, kQueryDDL, kQuerySQLPassThrough, kQuerySetOperation};
+    -1,           kQuerySelect,   kQueryMakeTable, kQueryAppend,         kQueryUpdate,
+    kQueryDelete, kQueryCrosstab, kQueryDDL,       kQuerySQLPassThrough, kQuerySetOperation};
 
 bool IsKnownType(int32_t type) {
   return type == kQuerySPTBulk ||
@@ -100,33 +98,29 @@ bool IsKnownType(int32_t type) {
 }
 
 // Jet's names for parameter data types, by the type code of the row.
-std::u16string_view ParameterTypeName(int16_t code) {
-  switch (code) {
-    case 0: return u"Value";
-    case 1: return u"Bit";
-    case 2: return u"Byte";
-    case 3: return u"Short";
-    case 4: return u"Long";
-    case 5: return u"Currency";
-    case 6: return u"IEEESingle";
-    case 7: return u"IEEEDouble";
-    case 8: return u"DateTime";
-    case 9: return u"Binary";
-    case 10: return u"Text";
-    case 11: return u"LongBinary";
-    case 15: return u"Guid";
-    default: return {};
-  }
-}
+struct ParameterType {
+  int16_t code;
+  std::u16string_view name;
+};
+constexpr ParameterType kParameterTypes[] = {
+    {0, u"Value"},    {1, u"Bit"},         {2, u"Byte"},       {3, u"Short"},    {4, u"Long"},
+    {5, u"Currency"}, {6, u"IEEESingle"},  {7, u"IEEEDouble"}, {8, u"DateTime"}, {9, u"Binary"},
+    {10, u"Text"},    {11, u"LongBinary"}, {15, u"Guid"},
+};
 constexpr int16_t kParameterText = 10;
 
-std::u16string_view JoinWord(int16_t code) {
-  switch (code) {
-    case 1: return u" INNER JOIN ";
-    case 2: return u" LEFT JOIN ";
-    case 3: return u" RIGHT JOIN ";
-    default: return {};
+std::u16string_view ParameterTypeName(int16_t code) {
+  for (const ParameterType& type : kParameterTypes) {
+    if (type.code == code) return type.name;
   }
+  return {};
+}
+
+// The join words, by the join row's type code 1 to 3.
+constexpr std::u16string_view kJoinWords[] = {u" INNER JOIN ", u" LEFT JOIN ", u" RIGHT JOIN "};
+
+std::u16string_view JoinWord(int16_t code) {
+  return (code >= 1 && code <= 3) ? kJoinWords[code - 1] : std::u16string_view();
 }
 constexpr int16_t kInnerJoin = 1;
 
@@ -148,17 +142,16 @@ char16_t FoldCase(char16_t c) { return (c >= u'a' && c <= u'z') ? c - u'a' + u'A
 // as a name, so it is bracketed too ("AS [desc]", "AS [Group]" in Access's
 // own texts). Sorted, upper case.
 constexpr std::u16string_view kSqlKeywords[] = {
-    u"ALL",        u"ALTER",    u"AND",       u"ANY",        u"AS",          u"ASC",
-    u"BETWEEN",    u"BY",       u"COLUMN",    u"CONSTRAINT", u"CREATE",      u"DATABASE",
-    u"DELETE",     u"DESC",     u"DISALLOW",  u"DISTINCT",   u"DISTINCTROW", u"DROP",
-    u"EQV",        u"EXISTS",   u"FOREIGN",   u"FROM",       u"GROUP",       u"HAVING",
-    u"IGNORE",     u"IMP",      u"IN",        u"INDEX",      u"INNER",       u"INSERT",
-    u"INTO",       u"IS",       u"JOIN",      u"KEY",        u"LEFT",        u"LIKE",
-    u"MOD",        u"NOT",      u"NULL",      u"ON",         u"OPTION",      u"OR",
-    u"ORDER",      u"OUTER",    u"OWNERACCESS", u"PARAMETERS", u"PERCENT",   u"PIVOT",
-    u"PRIMARY",    u"PROCEDURE", u"REFERENCES", u"RIGHT",    u"SELECT",      u"SET",
-    u"SOME",       u"TABLE",    u"TOP",       u"TRANSFORM",  u"UNION",       u"UNIQUE",
-    u"UPDATE",     u"VALUES",   u"WHERE",     u"WITH",       u"XOR",
+    u"ALL",       u"ALTER",      u"AND",         u"ANY",        u"AS",       u"ASC",    u"BETWEEN",
+    u"BY",        u"COLUMN",     u"CONSTRAINT",  u"CREATE",     u"DATABASE", u"DELETE", u"DESC",
+    u"DISALLOW",  u"DISTINCT",   u"DISTINCTROW", u"DROP",       u"EQV",      u"EXISTS", u"FOREIGN",
+    u"FROM",      u"GROUP",      u"HAVING",      u"IGNORE",     u"IMP",      u"IN",     u"INDEX",
+    u"INNER",     u"INSERT",     u"INTO",        u"IS",         u"JOIN",     u"KEY",    u"LEFT",
+    u"LIKE",      u"MOD",        u"NOT",         u"NULL",       u"ON",       u"OPTION", u"OR",
+    u"ORDER",     u"OUTER",      u"OWNERACCESS", u"PARAMETERS", u"PERCENT",  u"PIVOT",  u"PRIMARY",
+    u"PROCEDURE", u"REFERENCES", u"RIGHT",       u"SELECT",     u"SET",      u"SOME",   u"TABLE",
+    u"TOP",       u"TRANSFORM",  u"UNION",       u"UNIQUE",     u"UPDATE",   u"VALUES", u"WHERE",
+    u"WITH",      u"XOR",
 };
 
 bool IsSqlKeyword(std::u16string_view name) {
@@ -179,8 +172,8 @@ void AppendName(std::u16string& out, std::u16string_view name) {
 
 // A qualified name: each part between `separator`s outside brackets is
 // bracketed on its own ("[Order Details].Qty", "[Forms]![Orders]![OrderID]").
-void AppendQualifiedName(std::u16string& out, std::u16string_view name,
-                         char16_t separator = u'.', bool bracket_every_part = false) {
+void AppendQualifiedName(std::u16string& out, std::u16string_view name, char16_t separator = u'.',
+                         bool bracket_every_part = false) {
   size_t part_start = 0;
   bool in_brackets = false;
   for (size_t i = 0; i <= name.size(); ++i) {
@@ -227,9 +220,7 @@ bool SameName(std::u16string_view a, std::u16string_view b) {
 
 // The stored text of a data-definition or pass-through query ends at its
 // NUL terminator.
-std::u16string StoredText(const std::u16string& text) {
-  return text.substr(0, text.find(u'\0'));
-}
+std::u16string StoredText(const std::u16string& text) { return text.substr(0, text.find(u'\0')); }
 
 // A union part is kept as it was typed, but for the line break that ended
 // it before the next UNION (or the end): Jet writes its own CR LF there.
@@ -271,11 +262,11 @@ class FromList {
 
  private:
   struct Source {
-    std::u16string table_text;           // a table: its text in the list
-    int left = -1, right = -1;           // a join: its two sides
+    std::u16string table_text;  // a table: its text in the list
+    int left = -1, right = -1;  // a join: its two sides
     int16_t join_type = 0;
     std::vector<std::u16string> conditions;
-    std::vector<std::u16string> names;   // every table name or alias inside
+    std::vector<std::u16string> names;  // every table name or alias inside
   };
   bool Holds(int source, std::u16string_view name) const;
   void AddCondition(int top, const QueryRow& join_row);
@@ -530,8 +521,7 @@ std::u16string QueryRebuilder::Predicate() const {
   return out;
 }
 
-std::u16string QueryRebuilder::ColumnList(const RowList& columns,
-                                          bool all_fields_when_none) const {
+std::u16string QueryRebuilder::ColumnList(const RowList& columns, bool all_fields_when_none) const {
   std::vector<std::u16string> items;
   for (const QueryRow* row : columns) {
     std::u16string item = Required(row->expression);
@@ -777,15 +767,30 @@ StoredQuery QueryRebuilder::Rebuild() {
   }
   AppendParameters(query.sql);
   switch (type_) {
-    case kQuerySelect: query.sql.append(SelectText()); break;
-    case kQueryCrosstab: query.sql.append(CrosstabText()); break;
-    case kQueryDelete: query.sql.append(DeleteText()); break;
-    case kQueryUpdate: query.sql.append(UpdateText()); break;
-    case kQueryAppend: query.sql.append(AppendText()); break;
-    case kQueryMakeTable: query.sql.append(MakeTableText()); break;
-    default: query.sql.append(UnionText()); break;
+    case kQuerySelect:
+      query.sql.append(SelectText());
+      break;
+    case kQueryCrosstab:
+      query.sql.append(CrosstabText());
+      break;
+    case kQueryDelete:
+      query.sql.append(DeleteText());
+      break;
+    case kQueryUpdate:
+      query.sql.append(UpdateText());
+      break;
+    case kQueryAppend:
+      query.sql.append(AppendText());
+      break;
+    case kQueryMakeTable:
+      query.sql.append(MakeTableText());
+      break;
+    default:
+      query.sql.append(UnionText());
+      break;
   }
-  if (HasOption(kOptionOwnerAccess)) query.sql.append(kLineBreak).append(u"WITH OWNERACCESS OPTION");
+  if (HasOption(kOptionOwnerAccess))
+    query.sql.append(kLineBreak).append(u"WITH OWNERACCESS OPTION");
   query.sql.append(u";").append(kLineBreak);
   return query;
 }

@@ -64,10 +64,10 @@ inline constexpr size_t kMaxQueryJoins = 255;
 
 // What a QueryDef takes from its rows.
 struct StoredQuery {
-  std::u16string sql;               // QueryDef.SQL
-  int16_t type = kQuerySelect;      // QueryDef.Type
-  std::u16string connect;           // QueryDef.Connect (pass-through only)
-  bool returns_records = true;      // QueryDef.ReturnsRecords
+  std::u16string sql;           // QueryDef.SQL
+  int16_t type = kQuerySelect;  // QueryDef.Type
+  std::u16string connect;       // QueryDef.Connect (pass-through only)
+  bool returns_records = true;  // QueryDef.ReturnsRecords
 };
 
 // Rebuilds the query `name` from all of its rows, in any order.

@@ -183,7 +183,8 @@ const TextCase kTextCases[] = {
       {.attribute = kTable, .name2 = u"Kunder",
        .expression = u"SELECT T.ID, T.[Extern ID] FROM T ORDER BY T.ID"},
       {.attribute = kWhere, .expression = u"([__ID] = ID)"}},
-     u"SELECT DISTINCTROW *\r\nFROM [SELECT T.ID, T.[Extern ID] FROM T ORDER BY T.ID]. AS Kunder\r\n"
+     u"SELECT DISTINCTROW *\r\n"
+     u"FROM [SELECT T.ID, T.[Extern ID] FROM T ORDER BY T.ID]. AS Kunder\r\n"
      u"WHERE ([__ID] = ID);\r\n",
      kQuerySelect},
     {"SourceDatabase", 0,
@@ -368,7 +369,8 @@ const TextCase kTextCases[] = {
      u"UNION ALL Select Table3.col1\r\nwhere Table3.col3 > \"blah\";\r\n",
      kQuerySetOperation},
     {"DataDefinitionAsStored", 96,
-     {kStart, {.attribute = kType, .expression = u"CREATE TABLE T5 (c1 CHAR);\0"sv, .flag = 7}, kEnd},
+     {kStart, {.attribute = kType, .expression = u"CREATE TABLE T5 (c1 CHAR);\0"sv, .flag = 7},
+      kEnd},
      u"CREATE TABLE T5 (c1 CHAR);", kQueryDDL},
     {"PassThroughAsStored", 112,
      {{.attribute = kType, .name1 = u"ODBC;DSN=Sales;UID=sa;PWD=x",
@@ -533,12 +535,14 @@ TEST(QueryTextTest, NullAttributeIsCorrupt) {
 // one more join is refused.
 std::vector<Row> JoinChain(size_t joins, std::vector<std::u16string>& names) {
   names.clear();
-  for (size_t i = 0; i <= joins; ++i) names.push_back(u"T" + std::u16string(1, u'a' + i % 26) +
-                                                      std::u16string(1, u'a' + i / 26));
+  for (size_t i = 0; i <= joins; ++i) {
+    names.push_back(std::u16string{u'T', static_cast<char16_t>(u'a' + i % 26),
+                                   static_cast<char16_t>(u'a' + i / 26)});
+  }
   std::vector<Row> rows{kSelectType, kAllFields};
-  for (const std::u16string& name : names) rows.push_back({.attribute = kTable, .name1 = name.c_str()});
+  for (const std::u16string& name : names) rows.push_back({.attribute = kTable, .name1 = name});
   for (size_t i = 0; i < joins; ++i) {
-    rows.push_back({.attribute = kJoin, .name1 = names[i].c_str(), .name2 = names[i + 1].c_str(),
+    rows.push_back({.attribute = kJoin, .name1 = names[i], .name2 = names[i + 1],
                     .expression = u"c", .flag = 1});
   }
   return rows;
