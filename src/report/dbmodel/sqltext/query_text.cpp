@@ -704,6 +704,7 @@ std::u16string QueryRebuilder::AppendText() const {
   for (const QueryRow* row : RowsOf(kColumnRow)) {
     (HasFlag(*row, kAppendValue) ? values : columns).push_back(row);
   }
+  if (!values.empty() && !columns.empty()) RaiseCorrupt();  // VALUES and SELECT at once
   const RowList& sources = values.empty() ? columns : values;
   std::vector<std::u16string> targets;
   for (const QueryRow* row : sources) {
