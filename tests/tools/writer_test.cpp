@@ -145,6 +145,58 @@ TEST(WriterTest, SameDescriptionSameBytes) {
   EXPECT_EQ(WriteDatabase(OneTable(Format::kJet3)), WriteDatabase(OneTable(Format::kJet3)));
 }
 
+struct GlobalMapCase {
+  std::string name;
+  Format format;
+  int rows;  // of 255-character text: enough of them push the file past its inline map
+  uint8_t map_type;
+};
+
+class GlobalMapTest : public testing::TestWithParam<GlobalMapCase> {};
+
+// Row 0 of page 1 marks free pages: exactly those past the end of the file.
+TEST_P(GlobalMapTest, MarksOnlyPagesPastTheEndFree) {
+  const GlobalMapCase& c = GetParam();
+  Database db = OneTable(c.format);
+  db.tables[0].columns.push_back({u"S", ColumnType::kText, 255});
+  for (int i = 0; i < c.rows; ++i) db.tables[0].rows.push_back({int64_t{i}, std::u16string(255, u'x')});
+  const std::string file = WriteDatabase(db);
+  const size_t ps = c.format == Format::kJet3 ? 2048 : 4096;
+  const size_t pages = file.size() / ps;
+  const std::string page1 = file.substr(ps, ps);
+  const size_t row_count_at = c.format == Format::kJet3 ? 8 : 12;
+  ASSERT_GE(Get16(page1, row_count_at), 1);
+  const size_t row0 = Get16(page1, row_count_at + 2);
+  const std::string map = page1.substr(row0);
+  ASSERT_EQ(static_cast<uint8_t>(map[0]), c.map_type);
+  auto expect_bits = [&](const std::string& bitmap, size_t first_page) {
+    for (size_t bit = 0; bit < bitmap.size() * 8; ++bit) {
+      const bool free = (static_cast<uint8_t>(bitmap[bit / 8]) >> (bit % 8)) & 1;
+      ASSERT_EQ(free, first_page + bit >= pages) << "page " << first_page + bit;
+    }
+  };
+  if (c.map_type == 0) {
+    EXPECT_EQ(Get32(map, 1), 0u);
+    expect_bits(map.substr(5), 0);
+  } else {
+    size_t covered = 0;
+    for (size_t i = 0; Get32(map, 1 + 4 * i) != 0; ++i) {
+      const std::string map_page = file.substr(Get32(map, 1 + 4 * i) * ps, ps);
+      EXPECT_EQ(map_page[0], 0x05);
+      expect_bits(map_page.substr(4), i * (ps - 4) * 8);
+      covered += (ps - 4) * 8;
+    }
+    EXPECT_GE(covered, pages);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, GlobalMapTest,
+                         testing::Values(GlobalMapCase{"Jet3Inline", Format::kJet3, 10, 0},
+                                         GlobalMapCase{"Jet4Inline", Format::kJet4, 10, 0},
+                                         GlobalMapCase{"Jet3MapPages", Format::kJet3, 9000, 1},
+                                         GlobalMapCase{"Jet4MapPages", Format::kJet4, 5000, 1}),
+                         [](const auto& info) { return info.param.name; });
+
 struct RejectCase {
   std::string name;
   void (*spoil)(Database&);
