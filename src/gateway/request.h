@@ -4,6 +4,8 @@
 
 #include <string>
 
+#include "platform/failure.h"
+
 namespace jetstruct::gateway {
 
 // The report stage that runs after the form input has been read.
@@ -15,7 +17,12 @@ using ReportStage = void (*)();
 
 // Set by the trap: the failure's description, " Error Number = " and its number.
 extern std::u16string ErrorText;
-void WriteErrorPage();
+// The ErrorText of `failure`: the number after a blank when it is 0 or more,
+// after "-" when negative.
+std::u16string ComposeErrorText(const Failure& failure);
+// Rewinds standard output, writes the internal-error page and cuts the
+// output off behind it. A step that fails is skipped; nothing escapes.
+void WriteErrorPage() noexcept;
 
 }  // namespace jetstruct::gateway
 

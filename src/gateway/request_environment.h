@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 namespace jetstruct::gateway {
 
@@ -42,6 +43,14 @@ extern RequestEnvironmentRecord RequestEnvironment;
 // Fills every value above from the process; raises the overflow failure
 // when CONTENT_LENGTH does not fit a signed 32-bit integer.
 void CaptureEnvironment();
+
+// The number that a CONTENT_LENGTH text stands for, rounded half to even:
+// a decimal number (sign, digits, fraction, exponent) read from the start,
+// "&H" hexadecimal or "&O" octal; blanks, tabs and line feeds are skipped
+// wherever they stand and reading stops at the first character that cannot
+// go on. Text that does not begin with a number reads as 0. Raises the
+// overflow failure when the result does not fit a signed 32-bit integer.
+int32_t ContentLengthFromText(std::u16string_view text);
 
 }  // namespace jetstruct::gateway
 

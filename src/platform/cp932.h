@@ -1,19 +1,33 @@
 // Conversion between the process's 16-bit text and code page 932
 // (Shift-JIS with the NEC and IBM extension rows, as Windows has it).
+//
+// The tables come from the C library's CP932 converter when the project is
+// built; nothing is opened or loaded at run time.
 #ifndef JETSTRUCT_PLATFORM_CP932_H_
 #define JETSTRUCT_PLATFORM_CP932_H_
 
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
 namespace jetstruct::platform {
 
-// Bytes to text. Bytes that form no cp932 character decode to a
-// replacement character (the rule is written down in cp932.cpp).
+// The character that stands for bytes forming no cp932 character.
+inline constexpr char16_t kUndecodable = u'\uFFFD';
+
+// Bytes to text. Bytes that form no cp932 character decode to kUndecodable:
+// one for a lead byte and its trail when the trail is in the trail range,
+// one for the lead byte alone otherwise (the next byte is then read afresh),
+// one for any other unassigned byte.
 std::u16string DecodeCp932(std::string_view bytes);
 
 // Text to bytes. A character with no cp932 form becomes the single byte '?'.
 std::string EncodeCp932(std::u16string_view text);
+
+// The character of one cp932 code: a byte (below 256) or lead * 256 + trail.
+// Nothing for a code that cp932 does not assign.
+std::optional<char16_t> Cp932Character(uint16_t code);
 
 }  // namespace jetstruct::platform
 

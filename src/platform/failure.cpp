@@ -12,6 +12,8 @@ std::u16string SystemFailureDescription(int32_t number) {
       return u"メモリが不足しています。";
     case kTypeMismatch:
       return u"型が一致しません。";
+    case kInternalError:
+      return u"内部エラーです。";
     default:
       return u"アプリケーション定義またはオブジェクト定義のエラーです。";
   }

@@ -15,6 +15,7 @@ inline constexpr int32_t kInvalidArgument = 5;
 inline constexpr int32_t kOverflow = 6;
 inline constexpr int32_t kOutOfMemory = 7;
 inline constexpr int32_t kTypeMismatch = 13;
+inline constexpr int32_t kInternalError = 51;
 
 class Failure : public std::exception {
  public:
@@ -31,7 +32,7 @@ class Failure : public std::exception {
 };
 
 // The description a Japanese system gives for one of its own failure numbers
-// (5, 6, 7, 13); other numbers get a generic application-defined text.
+// (5, 6, 7, 13, 51); other numbers get a generic application-defined text.
 std::u16string SystemFailureDescription(int32_t number);
 
 // Raises the system failure `number` with its Japanese description.

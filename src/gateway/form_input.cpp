@@ -1,0 +1,204 @@
+#include "gateway/form_input.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdint>
+#include <limits>
+
+#include "gateway/request_environment.h"
+#include "platform/cp932.h"
+#include "platform/failure.h"
+#include "platform/width.h"
+
+namespace jetstruct::gateway {
+
+std::vector<FormField> FormFieldTable;
+std::u16string FormInputText;
+
+namespace {
+
+// The body is read in pieces of at most this many bytes, so that a large
+// CONTENT_LENGTH claims memory only as its bytes actually arrive.
+constexpr size_t kReadChunk = 64 * 1024;
+
+// Lookups and the escape decoder count with signed 16-bit counters.
+constexpr int32_t kCounterLimit = std::numeric_limits<int16_t>::max();
+
+// Reads standard input until `length` bytes have arrived or the input ends.
+// A read may deliver more than what remains; all of it is kept.
+std::string ReadBody(int32_t length) {
+  std::string body;
+  std::string chunk(std::min<size_t>(kReadChunk, static_cast<size_t>(length)), '\0');
+  while (body.size() < static_cast<size_t>(length)) {
+    const ssize_t got = read(StdInHandle, chunk.data(), chunk.size());
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) break;
+    body.append(chunk.data(), static_cast<size_t>(got));
+  }
+  return body;
+}
+
+bool ContainsIgnoringAsciiCase(std::u16string_view text, std::u16string_view sought) {
+  auto upper = [](char16_t c) { return c >= u'a' && c <= u'z' ? static_cast<char16_t>(c - 32) : c; };
+  return std::search(text.begin(), text.end(), sought.begin(), sought.end(),
+                     [&](char16_t a, char16_t b) { return upper(a) == upper(b); }) != text.end();
+}
+
+// Upper case for the name comparison of a lookup: the ASCII letters and
+// their full-width forms.
+char16_t UpperCase(char16_t c) {
+  if ((c >= u'a' && c <= u'z') || (c >= u'ａ' && c <= u'ｚ')) return static_cast<char16_t>(c - 32);
+  return c;
+}
+
+bool SameIgnoringCase(std::u16string_view a, std::u16string_view b) {
+  return a.size() == b.size() &&
+         std::equal(a.begin(), a.end(), b.begin(),
+                    [](char16_t x, char16_t y) { return UpperCase(x) == UpperCase(y); });
+}
+
+int HexDigit(char16_t c) {
+  if (c >= u'0' && c <= u'9') return c - u'0';
+  if (c >= u'A' && c <= u'F') return c - u'A' + 10;
+  if (c >= u'a' && c <= u'f') return c - u'a' + 10;
+  return -1;
+}
+
+// The one or two characters at `at` (fewer only where the text ends) read
+// as a hexadecimal number; the type-mismatch failure when they are not one.
+unsigned HexByte(std::u16string_view text, size_t at) {
+  const std::u16string_view digits = text.substr(std::min(at, text.size()), 2);
+  if (digits.empty()) RaiseSystemFailure(kTypeMismatch);
+  unsigned value = 0;
+  for (const char16_t c : digits) {
+    const int digit = HexDigit(c);
+    if (digit < 0) RaiseSystemFailure(kTypeMismatch);
+    value = value * 16 + static_cast<unsigned>(digit);
+  }
+  return value;
+}
+
+// The character of a one- or two-byte cp932 code; a code that cp932 does
+// not assign is an invalid argument.
+char16_t CharacterOf(unsigned code) {
+  const auto c = platform::Cp932Character(static_cast<uint16_t>(code));
+  if (!c) RaiseSystemFailure(kInvalidArgument);
+  return *c;
+}
+
+// The byte of a literal trail character: it must be a one-byte character.
+unsigned LiteralTrail(char16_t c) {
+  const std::string bytes = platform::EncodeCp932(std::u16string_view(&c, 1));
+  if (bytes.size() != 1 || (bytes[0] == '?' && c != u'?')) RaiseSystemFailure(kInvalidArgument);
+  return static_cast<unsigned char>(bytes[0]);
+}
+
+bool IsLeadByte(unsigned v) { return (v >= 0x80 && v <= 0x9F) || v >= 0xE0; }
+
+std::u16string DecodeEscapes(std::u16string_view text) {
+  if (text.find(u'%') == std::u16string_view::npos) return std::u16string(text);
+  if (text.size() > static_cast<size_t>(kCounterLimit)) RaiseSystemFailure(kOverflow);
+  const size_t n = text.size();
+  std::u16string result;
+  result.reserve(n);
+  // Positions count from 0 here. The position counter is a signed 16-bit
+  // number counting from 1, so moving past 32767 overflows: a text of
+  // exactly 32767 characters does at its end, and a malformed escape that
+  // reaches past the end of a shorter text may.
+  size_t pos = 0;
+  auto advance = [&pos](size_t consumed) {
+    pos += consumed;
+    if (pos >= static_cast<size_t>(kCounterLimit)) RaiseSystemFailure(kOverflow);
+  };
+  while (pos < n) {
+    const char16_t c = text[pos];
+    if (c != u'%') {
+      result.push_back(c);
+      advance(1);
+    } else if (pos + 1 < n && text[pos + 1] == u'%') {
+      result.push_back(u'%');
+      advance(2);
+    } else {
+      const unsigned v = HexByte(text, pos + 1);
+      if (v <= 0x7F) {
+        result.push_back(static_cast<char16_t>(v));
+        advance(3);
+      } else if (IsLeadByte(v)) {
+        if (pos + 3 < n && text[pos + 3] == u'%') {
+          result.push_back(CharacterOf(v << 8 | HexByte(text, pos + 4)));
+          advance(6);
+        } else {
+          if (pos + 3 >= n) RaiseSystemFailure(kInvalidArgument);
+          result.push_back(CharacterOf(v << 8 | LiteralTrail(text[pos + 3])));
+          advance(4);
+        }
+      } else {
+        std::u16string piece(1, CharacterOf(v));
+        const std::u16string_view ahead = text.substr(std::min(pos + 3, n), 3);
+        const bool joined = ahead == u"%DE" || ahead == u"%DF";
+        if (joined) piece.push_back(ahead == u"%DE" ? u'\uFF9E' : u'\uFF9F');
+        result += platform::ToFullWidth(piece);
+        advance(joined ? 6 : 3);
+      }
+    }
+  }
+  return result;
+}
+
+}  // namespace
+
+std::u16string DecodeFormText(std::u16string_view raw) {
+  if (raw.empty()) return {};
+  std::u16string text(raw);
+  std::replace(text.begin(), text.end(), u'+', u' ');
+  return DecodeEscapes(text);
+}
+
+void ReadFormInput() {
+  const RequestEnvironmentRecord& env = RequestEnvironment;
+  if (env.REQUEST_METHOD == u"POST") {
+    if (env.ContentLength < 0) RaiseSystemFailure(kInvalidArgument);
+    if (env.ContentLength > 0) FormInputText = platform::DecodeCp932(ReadBody(env.ContentLength));
+    if (ContainsIgnoringAsciiCase(env.CONTENT_TYPE, u"www-form-urlencoded")) {
+      AddFormFields(FormInputText);
+    }
+  }
+  AddFormFields(env.QUERY_STRING);
+}
+
+void AddFormFields(std::u16string_view text) {
+  const size_t added = static_cast<size_t>(std::count(text.begin(), text.end(), u'='));
+  if (added == 0) return;
+  const size_t first = FormFieldTable.size();
+  FormFieldTable.resize(first + added);
+  size_t start = 0;
+  for (size_t slot = first; slot < first + added; ++slot) {
+    const size_t equals = text.find(u'=', start);
+    if (equals == std::u16string_view::npos) break;
+    FormFieldTable[slot].Name = DecodeFormText(text.substr(start, equals - start));
+    size_t amp = text.find(u'&', equals);
+    if (amp == std::u16string_view::npos) amp = text.size();
+    FormFieldTable[slot].Value = DecodeFormText(text.substr(equals + 1, amp - equals - 1));
+    start = amp + 1;
+  }
+}
+
+std::u16string LookupFormValue(std::u16string_view name) {
+  if (FormFieldTable.size() > static_cast<size_t>(kCounterLimit)) RaiseSystemFailure(kOverflow);
+  std::u16string result;
+  for (size_t slot = 1; slot < FormFieldTable.size(); ++slot) {
+    const FormField& field = FormFieldTable[slot];
+    if (!SameIgnoringCase(name, field.Name)) continue;
+    if (result.empty()) {
+      result = field.Value;
+    } else {
+      result += u';';
+      result += field.Value;
+    }
+  }
+  return result;
+}
+
+}  // namespace jetstruct::gateway

@@ -1,0 +1,94 @@
+#include "gateway/request.h"
+
+#include <unistd.h>
+
+#include <csignal>
+#include <cstdlib>
+#include <new>
+
+#include "gateway/form_input.h"
+#include "gateway/request_environment.h"
+#include "gateway/response_writer.h"
+
+namespace jetstruct::gateway {
+
+std::u16string ErrorText;
+
+namespace {
+
+// Runs one step of the error page; a step that fails stops where it failed.
+template <typename Step>
+void Attempt(Step step) noexcept {
+  try {
+    step();
+  } catch (...) {
+  }
+}
+
+[[noreturn]] void EndProcess() { std::_Exit(0); }
+
+}  // namespace
+
+std::u16string ComposeErrorText(const Failure& failure) {
+  const int32_t number = failure.number();
+  // Digits of the magnitude, built from the last; the magnitude of INT32_MIN
+  // fits an unsigned 32-bit number.
+  uint32_t magnitude = number < 0 ? 0u - static_cast<uint32_t>(number) : static_cast<uint32_t>(number);
+  std::u16string digits;
+  do {
+    digits.insert(digits.begin(), static_cast<char16_t>(u'0' + magnitude % 10));
+    magnitude /= 10;
+  } while (magnitude != 0);
+  return failure.description() + u" Error Number = " + (number < 0 ? u"-" : u" ") + digits;
+}
+
+void WriteErrorPage() noexcept {
+  lseek(StdOutHandle, 0, SEEK_SET);
+  Attempt([] { WritePageHead(u"内部エラー"); });
+  Attempt([] {
+    WriteLine(u"<H1>" + EscapeHtml(RequestEnvironment.SCRIPT_NAME) + u"のエラー</H1><hr>");
+  });
+  Attempt([] { WriteLine(u"次に示したような内部エラーが発生しました。"); });
+  Attempt([] { WriteLine(u"<PRE>" + EscapeHtml(ErrorText) + u"</PRE><hr>"); });
+  Attempt([] { WriteLine(u"上記エラーメッセージとエラーコードを記録して下さい。<br>"); });
+  Attempt([] { WriteLine(u"エラー発生時にどのような操作を行ったのか記録して下さい。<br>"); });
+  Attempt([] { WriteLine(u"フォームや検索ボックスにどのようなデーターを入力したのか記録して下さい。<br>"); });
+  Attempt([] { WriteLine(u"以上の記録はエラー発生の解析と修正に役立ちます。<br>"); });
+  Attempt([] { WriteLine(u"それからこのサーバーの管理者に連絡して下さい。<hr>"); });
+  Attempt([] { WriteLine(u"<A HREF=\"mailto:" + EscapeHtml(AdminMailAddress) + u"\">"); });
+  Attempt([] {
+    WriteLine(u"<ADDRESS>&lt;" + EscapeHtml(AdminMailAddress) + u"&gt;</ADDRESS></A>");
+  });
+  Attempt([] { WritePageFoot(); });
+  const off_t end = lseek(StdOutHandle, 0, SEEK_CUR);
+  if (end >= 0) {
+    [[maybe_unused]] const int ignored = ftruncate(StdOutHandle, end);
+  }
+}
+
+void RunRequest(ReportStage report) {
+  // A client that goes away must not end the process: the rest of the page
+  // is still attempted, and the writes fail quietly.
+  std::signal(SIGPIPE, SIG_IGN);
+  try {
+    try {
+      CaptureEnvironment();
+      ReadFormInput();
+      report();
+    } catch (const Failure& failure) {
+      ErrorText = ComposeErrorText(failure);
+      WriteErrorPage();
+    } catch (const std::bad_alloc&) {
+      ErrorText = ComposeErrorText(Failure(kOutOfMemory, SystemFailureDescription(kOutOfMemory)));
+      WriteErrorPage();
+    } catch (...) {
+      ErrorText = ComposeErrorText(Failure(kInternalError, SystemFailureDescription(kInternalError)));
+      WriteErrorPage();
+    }
+  } catch (...) {
+    // Composing ErrorText itself failed (memory is exhausted): end quietly.
+  }
+  EndProcess();
+}
+
+}  // namespace jetstruct::gateway

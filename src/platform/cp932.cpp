@@ -1,0 +1,79 @@
+#include "platform/cp932.h"
+
+#include "platform/cp932_table.inc"
+
+namespace jetstruct::platform {
+namespace {
+
+namespace table = cp932_table;
+
+constexpr char16_t kNoCharacter = u'\uFFFF';
+constexpr unsigned short kNoCode = 0xFFFF;
+
+std::optional<char16_t> PairCharacter(unsigned lead, unsigned trail) {
+  const unsigned row = table::kLeadRow[lead];
+  if (row == 0 || trail < table::kTrailFirst || trail >= table::kTrailFirst + table::kTrailCount) {
+    return std::nullopt;
+  }
+  const char16_t c = table::kDouble[row - 1][trail - table::kTrailFirst];
+  if (c == kNoCharacter) return std::nullopt;
+  return c;
+}
+
+}  // namespace
+
+std::u16string DecodeCp932(std::string_view bytes) {
+  std::u16string text;
+  text.reserve(bytes.size());
+  for (size_t i = 0; i < bytes.size(); ++i) {
+    const auto b = static_cast<unsigned char>(bytes[i]);
+    if (table::kLeadRow[b] == 0) {
+      const char16_t c = table::kSingle[b];
+      text.push_back(c == kNoCharacter ? kUndecodable : c);
+      continue;
+    }
+    if (i + 1 == bytes.size()) {
+      text.push_back(kUndecodable);
+      break;
+    }
+    const auto trail = static_cast<unsigned char>(bytes[i + 1]);
+    if (auto c = PairCharacter(b, trail)) {
+      text.push_back(*c);
+      ++i;
+    } else {
+      text.push_back(kUndecodable);
+      // A trail in the trail range belongs to this unassigned pair; anything
+      // else starts a character of its own.
+      if (trail >= table::kTrailFirst && trail != 0x7F &&
+          trail < table::kTrailFirst + table::kTrailCount) {
+        ++i;
+      }
+    }
+  }
+  return text;
+}
+
+std::string EncodeCp932(std::u16string_view text) {
+  std::string bytes;
+  bytes.reserve(text.size() * 2);
+  for (const char16_t c : text) {
+    const unsigned short code = table::kEncode[c];
+    if (code == kNoCode) {
+      bytes.push_back('?');
+    } else if (code > 0xFF) {
+      bytes.push_back(static_cast<char>(code >> 8));
+      bytes.push_back(static_cast<char>(code & 0xFF));
+    } else {
+      bytes.push_back(static_cast<char>(code));
+    }
+  }
+  return bytes;
+}
+
+std::optional<char16_t> Cp932Character(uint16_t code) {
+  if (code > 0xFF) return PairCharacter(code >> 8, code & 0xFF);
+  if (table::kLeadRow[code] != 0 || table::kSingle[code] == kNoCharacter) return std::nullopt;
+  return table::kSingle[code];
+}
+
+}  // namespace jetstruct::platform
