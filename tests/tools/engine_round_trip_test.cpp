@@ -1,11 +1,11 @@
 // Files the writer makes, read back by the project's own Jet engine: what
 // was described comes back, object by object.
+#include <gtest/gtest.h>
+
 #include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "jetwrite/description.h"
 #include "jetwrite/sample_database.h"
@@ -22,14 +22,6 @@ struct Case {
   Database (*make)(Format);
 };
 
-Column Col(std::u16string name, ColumnType type, uint16_t size = 0) {
-  Column c;
-  c.name = std::move(name);
-  c.type = type;
-  c.size = size;
-  return c;
-}
-
 // Every column type, flag and kind of property, rows with values and nulls,
 // an index of each kind, relationships of each kind, links and queries.
 Database Assorted(Format format) {
@@ -41,35 +33,44 @@ Database Assorted(Format format) {
   db.properties = {TextProperty(u"Title", u"assorted", false), LongProperty(u"Build", 7, false)};
   Table t;
   t.name = u"Everything";
-  Column id = Col(u"Id", ColumnType::kLong);
+  Column id = MakeColumn(u"Id", ColumnType::kLong);
   id.autoincrement = true;
   id.properties = {MemoProperty(u"Description", u"the key", false)};
-  Column code = Col(u"Code", ColumnType::kText, 6);
+  Column code = MakeColumn(u"Code", ColumnType::kText, 6);
   code.fixed = true;
   code.properties = {BoolProperty(u"Required", true), BoolProperty(u"AllowZeroLength", false),
                      MemoProperty(u"DefaultValue", u"\"AAAAAA\""),
                      TextProperty(u"ValidationRule", u"Like \"??????\""),
                      TextProperty(u"ValidationText", u"six characters")};
-  Column link = Col(u"Site", ColumnType::kMemo);
+  Column link = MakeColumn(u"Site", ColumnType::kMemo);
   link.hyperlink = true;
-  Column guid = Col(u"Replica", ColumnType::kGuid);
+  Column guid = MakeColumn(u"Replica", ColumnType::kGuid);
   guid.autoincrement = true;
-  t.columns = {id, Col(u"Yes", ColumnType::kBoolean), Col(u"B", ColumnType::kByte),
-               Col(u"I", ColumnType::kInteger), Col(u"Money", ColumnType::kCurrency),
-               Col(u"S", ColumnType::kSingle), Col(u"D", ColumnType::kDouble),
-               Col(u"When", ColumnType::kDateTime), Col(u"Name", ColumnType::kText, 30), code,
-               Col(u"Blob", ColumnType::kOle), Col(u"Note", ColumnType::kMemo), link, guid,
-               Col(u"Raw", ColumnType::kBinary, 4)};
+  t.columns = {id,
+               MakeColumn(u"Yes", ColumnType::kBoolean),
+               MakeColumn(u"B", ColumnType::kByte),
+               MakeColumn(u"I", ColumnType::kInteger),
+               MakeColumn(u"Money", ColumnType::kCurrency),
+               MakeColumn(u"S", ColumnType::kSingle),
+               MakeColumn(u"D", ColumnType::kDouble),
+               MakeColumn(u"When", ColumnType::kDateTime),
+               MakeColumn(u"Name", ColumnType::kText, 30),
+               code,
+               MakeColumn(u"Blob", ColumnType::kOle),
+               MakeColumn(u"Note", ColumnType::kMemo),
+               link,
+               guid,
+               MakeColumn(u"Raw", ColumnType::kBinary, 4)};
   std::string g = "0123456789abcdef";
-  t.rows = {{int64_t{1}, true, int64_t{7}, int64_t{-300}, int64_t{-50000}, 1.5, 1e100, 45000.5,
-             u"Ärger", u"XYZ123", Bytes{std::string("\0\1\2", 3)}, std::u16string(3000, u'm'),
-             u"a#http://a/#", Bytes{g}, Bytes{"\xff\xfe"}},
-            {int64_t{2}, false, std::monostate{}, std::monostate{}, std::monostate{},
-             std::monostate{}, std::monostate{}, std::monostate{}, u"", std::monostate{},
-             std::monostate{}, std::monostate{}, std::monostate{}, std::monostate{},
-             std::monostate{}}};
+  t.rows = {
+      {int64_t{1}, true, int64_t{7}, int64_t{-300}, int64_t{-50000}, 1.5, 1e100, 45000.5, u"Ärger",
+       u"XYZ123", Bytes{std::string("\0\1\2", 3)}, std::u16string(3000, u'm'), u"a#http://a/#",
+       Bytes{g}, Bytes{"\xff\xfe"}},
+      {int64_t{2}, false, std::monostate{}, std::monostate{}, std::monostate{}, std::monostate{},
+       std::monostate{}, std::monostate{}, u"", std::monostate{}, std::monostate{},
+       std::monostate{}, std::monostate{}, std::monostate{}, std::monostate{}}};
   if (format == Format::kJet4) {
-    Column dec = Col(u"Dec", ColumnType::kDecimal);
+    Column dec = MakeColumn(u"Dec", ColumnType::kDecimal);
     dec.precision = 20;
     dec.scale = 4;
     t.columns.push_back(dec);
@@ -87,16 +88,15 @@ Database Assorted(Format format) {
   t.date_updated = 44100.75;
   Table detail;
   detail.name = u"Detail";
-  detail.columns = {Col(u"Id", ColumnType::kLong), Col(u"Owner", ColumnType::kLong),
-                    Col(u"Other", ColumnType::kLong)};
+  detail.columns = {MakeColumn(u"Id", ColumnType::kLong), MakeColumn(u"Owner", ColumnType::kLong),
+                    MakeColumn(u"Other", ColumnType::kLong)};
   detail.indexes = {{u"PrimaryKey", {{u"Id", false}}, true}, {u"Other", {{u"Other", false}}}};
   detail.rows = {{int64_t{1}, int64_t{1}, int64_t{2}}};
   db.tables = {t, detail};
-  db.relationships = {{u"EverythingDetail", u"Everything", u"Detail", {{u"Id", u"Owner"}}, true,
-                       true, false},
-                      {u"EverythingDetail1", u"Everything", u"Detail", {{u"Id", u"Other"}}, true,
-                       false, true},
-                      {u"EverythingDetail2", u"Everything", u"Detail", {{u"Id", u"Id"}}, false}};
+  db.relationships = {
+      {u"EverythingDetail", u"Everything", u"Detail", {{u"Id", u"Owner"}}, true, true, false},
+      {u"EverythingDetail1", u"Everything", u"Detail", {{u"Id", u"Other"}}, true, false, true},
+      {u"EverythingDetail2", u"Everything", u"Detail", {{u"Id", u"Id"}}, false}};
   LinkedTable access{u"Remote", LinkedTable::Kind::kAccess, u"C:\\back.mdb", u"", u"Orders"};
   LinkedTable odbc{u"Odbc", LinkedTable::Kind::kOdbc, u"", u"DSN=x;UID=u;PWD=p", u"dbo.T", true};
   db.linked_tables = {access, odbc};
@@ -123,9 +123,9 @@ Database Wide(Format format) {
   t.name = u"Wide";
   std::vector<Value> row;
   for (int i = 0; i < 200; ++i) {
-    t.columns.push_back(Col(u"Column number " + std::u16string(1, u'A' + i / 26) +
-                                std::u16string(1, u'a' + i % 26),
-                            i % 3 ? ColumnType::kText : ColumnType::kDouble, 20));
+    t.columns.push_back(MakeColumn(
+        u"Column number " + std::u16string(1, u'A' + i / 26) + std::u16string(1, u'a' + i % 26),
+        i % 3 ? ColumnType::kText : ColumnType::kDouble, 20));
     row.push_back(i % 3 ? Value{std::u16string(10, u'a' + i % 26)} : Value{i * 0.5});
   }
   t.rows = {row, row};
@@ -135,8 +135,7 @@ Database Wide(Format format) {
 
 Database Sized(Format format) { return SizedDatabase({format, 24, 20, 15}); }
 
-class EngineRoundTrip
-    : public testing::TestWithParam<std::tuple<Format, Case>> {
+class EngineRoundTrip : public testing::TestWithParam<std::tuple<Format, Case>> {
  protected:
   void SetUp() override {
     description_ = std::get<1>(GetParam()).make(std::get<0>(GetParam()));
@@ -162,20 +161,29 @@ class EngineRoundTrip
 // values live outside the row's declared length.
 uint16_t StoredLength(const Column& c, Format format) {
   switch (c.type) {
-    case ColumnType::kText: return format == Format::kJet4 ? 2 * c.size : c.size;
-    case ColumnType::kBinary: return c.size;
+    case ColumnType::kText:
+      return format == Format::kJet4 ? 2 * c.size : c.size;
+    case ColumnType::kBinary:
+      return c.size;
     case ColumnType::kMemo:
-    case ColumnType::kOle: return 0;
+    case ColumnType::kOle:
+      return 0;
     case ColumnType::kBoolean:
-    case ColumnType::kByte: return 1;
-    case ColumnType::kInteger: return 2;
+    case ColumnType::kByte:
+      return 1;
+    case ColumnType::kInteger:
+      return 2;
     case ColumnType::kLong:
-    case ColumnType::kSingle: return 4;
+    case ColumnType::kSingle:
+      return 4;
     case ColumnType::kCurrency:
     case ColumnType::kDouble:
-    case ColumnType::kDateTime: return 8;
-    case ColumnType::kGuid: return 16;
-    case ColumnType::kDecimal: return 17;
+    case ColumnType::kDateTime:
+      return 8;
+    case ColumnType::kGuid:
+      return 16;
+    case ColumnType::kDecimal:
+      return 17;
   }
   return 0;
 }
@@ -187,15 +195,22 @@ jet::Value Expected(const Column& c, const Value& v) {
   switch (c.type) {
     case ColumnType::kByte:
     case ColumnType::kInteger:
-    case ColumnType::kLong: return static_cast<int32_t>(std::get<int64_t>(v));
-    case ColumnType::kCurrency: return jet::CurrencyValue{std::get<int64_t>(v)};
-    case ColumnType::kSingle: return static_cast<double>(static_cast<float>(std::get<double>(v)));
-    case ColumnType::kDouble: return std::get<double>(v);
-    case ColumnType::kDateTime: return jet::DateValue{std::get<double>(v)};
+    case ColumnType::kLong:
+      return static_cast<int32_t>(std::get<int64_t>(v));
+    case ColumnType::kCurrency:
+      return jet::CurrencyValue{std::get<int64_t>(v)};
+    case ColumnType::kSingle:
+      return static_cast<double>(static_cast<float>(std::get<double>(v)));
+    case ColumnType::kDouble:
+      return std::get<double>(v);
+    case ColumnType::kDateTime:
+      return jet::DateValue{std::get<double>(v)};
     case ColumnType::kText:
-    case ColumnType::kMemo: return std::get<std::u16string>(v);
+    case ColumnType::kMemo:
+      return std::get<std::u16string>(v);
     case ColumnType::kBinary:
-    case ColumnType::kOle: return std::get<Bytes>(v).data;
+    case ColumnType::kOle:
+      return std::get<Bytes>(v).data;
     case ColumnType::kGuid: {
       jet::GuidValue g;
       std::memcpy(g.bytes.data(), std::get<Bytes>(v).data.data(), 16);
@@ -215,7 +230,8 @@ jet::Value Expected(const Column& c, const Value& v) {
       d.scale = c.scale;
       return d;
     }
-    case ColumnType::kBoolean: break;
+    case ColumnType::kBoolean:
+      break;
   }
   return jet::Null{};
 }
@@ -226,9 +242,9 @@ jet::Value ExpectedProperty(const Property& p) {
   return std::get<std::u16string>(p.value);
 }
 
-void ExpectProperties(const jet::Database& db, const std::string& block,
-                      const std::vector<std::pair<std::u16string, const std::vector<Property>*>>&
-                          described) {
+void ExpectProperties(
+    const jet::Database& db, const std::string& block,
+    const std::vector<std::pair<std::u16string, const std::vector<Property>*>>& described) {
   std::vector<jet::PropertySet> expected;
   for (size_t i = 0; i < described.size(); ++i) {
     if (described[i].second->empty()) continue;
@@ -236,9 +252,8 @@ void ExpectProperties(const jet::Database& db, const std::string& block,
     set.kind = i == 0 ? jet::kPropertiesOfObject : jet::kPropertiesOfColumn;
     set.name = described[i].first;
     for (const Property& p : *described[i].second) {
-      set.properties.push_back(
-          {p.name, static_cast<uint8_t>(p.type), static_cast<uint8_t>(p.ddl ? 1 : 0),
-           ExpectedProperty(p)});
+      set.properties.push_back({p.name, static_cast<uint8_t>(p.type),
+                                static_cast<uint8_t>(p.ddl ? 1 : 0), ExpectedProperty(p)});
     }
     expected.push_back(set);
   }
@@ -363,7 +378,8 @@ TEST_P(EngineRoundTrip, DefinitionsAndRowsAsDescribed) {
         keys.push_back({static_cast<uint16_t>(at - t.columns.begin()), !ic.descending});
       }
       EXPECT_EQ(r.keys, keys);
-      EXPECT_EQ(r.flags & 0x0B, (ix.primary || ix.unique ? 0x01 : 0) | (ix.ignore_nulls ? 0x02 : 0) |
+      EXPECT_EQ(r.flags & 0x0B, (ix.primary || ix.unique ? 0x01 : 0) |
+                                    (ix.ignore_nulls ? 0x02 : 0) |
                                     (ix.primary || ix.required ? 0x08 : 0));
     }
     std::vector<jet::LogicalIndex> foreign(def.logical_indexes.begin() + t.indexes.size(),
@@ -407,10 +423,9 @@ TEST_P(EngineRoundTrip, ForeignKeysPointAtEachOther) {
     EXPECT_EQ(fk->related_table_page, p.tdef_page());
     EXPECT_EQ(fk->cascade_updates, r.cascade_updates ? 1 : 0);
     EXPECT_EQ(fk->cascade_deletes, r.cascade_deletes ? 1 : 0);
-    const auto back = std::find_if(pd.logical_indexes.begin(), pd.logical_indexes.end(),
-                                   [&](const jet::LogicalIndex& l) {
-                                     return l.number == fk->related_index;
-                                   });
+    const auto back =
+        std::find_if(pd.logical_indexes.begin(), pd.logical_indexes.end(),
+                     [&](const jet::LogicalIndex& l) { return l.number == fk->related_index; });
     ASSERT_NE(back, pd.logical_indexes.end());
     EXPECT_EQ(back->type, jet::kIndexTypeForeign);
     EXPECT_EQ(back->related_index, fk->number);
@@ -423,8 +438,13 @@ TEST_P(EngineRoundTrip, RelationshipRows) {
   const std::vector<jet::CatalogEntry> catalog = db.ReadCatalog();
   const jet::TableDefinition def =
       db.ReadTableDefinition(Entry(catalog, u"MSysRelationships").tdef_page());
-  const std::u16string_view names[] = {u"szRelationship", u"grbit", u"icolumn", u"ccolumn",
-                                       u"szObject", u"szColumn", u"szReferencedObject",
+  const std::u16string_view names[] = {u"szRelationship",
+                                       u"grbit",
+                                       u"icolumn",
+                                       u"ccolumn",
+                                       u"szObject",
+                                       u"szColumn",
+                                       u"szReferencedObject",
                                        u"szReferencedColumn"};
   const std::vector<jet::Row> rows = db.ReadRows(def, names);
   std::vector<jet::Row> expected;
@@ -433,9 +453,9 @@ TEST_P(EngineRoundTrip, RelationshipRows) {
                           (r.cascade_updates ? 0x100 : 0) | (r.cascade_deletes ? 0x1000 : 0) |
                           (r.left_join ? 0x1000000 : 0) | (r.right_join ? 0x2000000 : 0);
     for (size_t i = 0; i < r.columns.size(); ++i) {
-      expected.push_back({{r.name, grbit, static_cast<int32_t>(i),
-                           static_cast<int32_t>(r.columns.size()), r.foreign_table,
-                           r.columns[i].second, r.table, r.columns[i].first}});
+      expected.push_back(
+          {{r.name, grbit, static_cast<int32_t>(i), static_cast<int32_t>(r.columns.size()),
+            r.foreign_table, r.columns[i].second, r.table, r.columns[i].first}});
     }
   }
   ASSERT_EQ(rows.size(), expected.size());
@@ -467,10 +487,12 @@ TEST(EngineRoundTripQueries, RowsOfEachClause) {
       if (e.name == u"Pass") pass = e.id;
       if (e.name == u"MSysQueries") queries_page = e.tdef_page();
     }
-    const std::u16string_view names[] = {u"ObjectId", u"Attribute", u"Order", u"Name1",
+    const std::u16string_view names[] = {u"ObjectId", u"Attribute",  u"Order", u"Name1",
                                          u"Name2",    u"Expression", u"Flag"};
     const std::vector<jet::Row> rows = db.ReadRows(db.ReadTableDefinition(queries_page), names);
-    auto order = [](uint8_t n) { return jet::Value{jet::Bytes(std::string("\0\0\0", 3) + char(n))}; };
+    auto order = [](uint8_t n) {
+      return jet::Value{jet::Bytes(std::string("\0\0\0", 3) + char(n))};
+    };
     const jet::Value null = jet::Null{};
     const std::vector<std::vector<jet::Value>> expected = {
         {pick, 0, order(1), null, null, null, int32_t{0}},
@@ -480,8 +502,8 @@ TEST(EngineRoundTripQueries, RowsOfEachClause) {
         {pick, 8, order(1), null, null, std::u16string(u"((e.I)>0)"), null},
         {pick, 255, order(1), null, null, null, null},
         {pass, 0, order(1), null, null, null, int32_t{0}},
-        {pass, 1, order(1), std::u16string(u"ODBC;DSN=x;"), null,
-         std::u16string(u"SELECT 1", 9), int32_t{8}},
+        {pass, 1, order(1), std::u16string(u"ODBC;DSN=x;"), null, std::u16string(u"SELECT 1", 9),
+         int32_t{8}},
         {pass, 255, order(1), null, null, null, null},
     };
     ASSERT_EQ(rows.size(), expected.size());

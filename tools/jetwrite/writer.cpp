@@ -30,6 +30,22 @@ Property LongProperty(std::u16string name, int32_t value, bool ddl) {
   return {std::move(name), ColumnType::kLong, int64_t{value}, ddl};
 }
 
+Column MakeColumn(std::u16string name, ColumnType type, uint16_t size) {
+  Column c;
+  c.name = std::move(name);
+  c.type = type;
+  c.size = size;
+  return c;
+}
+
+Index PrimaryKeyIndex(std::vector<std::u16string> columns) {
+  Index ix;
+  ix.name = u"PrimaryKey";
+  for (auto& c : columns) ix.columns.push_back({std::move(c), false});
+  ix.primary = true;
+  return ix;
+}
+
 namespace {
 
 [[noreturn]] void Reject(std::u16string_view what) {
@@ -40,11 +56,11 @@ namespace {
 struct Layout {
   Format format;
   size_t page_size;
-  size_t masked_size;          // header bytes from 0x18 under the RC4 mask
-  size_t password_size;        // header bytes at 0x42
-  size_t data_row_count;       // data page: offset of the row count
-  size_t tdef_header;          // table definition: size of the fixed block
-  size_t real_index_count;     // per real index, after the fixed block
+  size_t masked_size;       // header bytes from 0x18 under the RC4 mask
+  size_t password_size;     // header bytes at 0x42
+  size_t data_row_count;    // data page: offset of the row count
+  size_t tdef_header;       // table definition: size of the fixed block
+  size_t real_index_count;  // per real index, after the fixed block
   size_t column_entry;
   size_t real_index_entry;
   size_t logical_index_entry;
@@ -54,10 +70,10 @@ struct Layout {
   const char* property_magic;
 };
 
-constexpr Layout kJet3Layout{Format::kJet3, 2048, 126, 20, 8, 43, 8, 18, 39, 20, 1, 128,
-                             "07.53", "KKD"};
+constexpr Layout kJet3Layout{Format::kJet3, 2048,    126,  20, 8, 43, 8, 18, 39, 20, 1,
+                             128,           "07.53", "KKD"};
 constexpr Layout kJet4Layout{Format::kJet4, 4096, 128, 40, 12, 63, 12, 25, 52, 28, 2, 64,
-                             "08.50", "MR2"};
+                             "08.50",       "MR2"};
 
 // Structure tags Jet 4 repeats at the head of definition blocks.
 constexpr uint32_t kJet4DefinitionTag = 1625;
@@ -148,8 +164,8 @@ void Rc4Apply(const std::string& key, std::string& data, size_t offset, size_t l
     i = (i + 1) & 0xFF;
     j = (j + s[i]) & 0xFF;
     std::swap(s[i], s[j]);
-    data[offset + n] = static_cast<char>(static_cast<uint8_t>(data[offset + n]) ^
-                                         s[(s[i] + s[j]) & 0xFF]);
+    data[offset + n] =
+        static_cast<char>(static_cast<uint8_t>(data[offset + n]) ^ s[(s[i] + s[j]) & 0xFF]);
   }
 }
 
@@ -274,17 +290,26 @@ bool IsLongValue(ColumnType t) { return t == ColumnType::kMemo || t == ColumnTyp
 
 uint16_t FixedTypeSize(ColumnType t) {
   switch (t) {
-    case ColumnType::kBoolean: return 1;
-    case ColumnType::kByte: return 1;
-    case ColumnType::kInteger: return 2;
-    case ColumnType::kLong: return 4;
-    case ColumnType::kSingle: return 4;
+    case ColumnType::kBoolean:
+      return 1;
+    case ColumnType::kByte:
+      return 1;
+    case ColumnType::kInteger:
+      return 2;
+    case ColumnType::kLong:
+      return 4;
+    case ColumnType::kSingle:
+      return 4;
     case ColumnType::kCurrency:
     case ColumnType::kDouble:
-    case ColumnType::kDateTime: return 8;
-    case ColumnType::kGuid: return 16;
-    case ColumnType::kDecimal: return 17;
-    default: return 0;
+    case ColumnType::kDateTime:
+      return 8;
+    case ColumnType::kGuid:
+      return 16;
+    case ColumnType::kDecimal:
+      return 17;
+    default:
+      return 0;
   }
 }
 
@@ -298,10 +323,10 @@ constexpr uint8_t kFlagHyperlink = 0x80;
 
 struct ColumnPlan {
   const Column* column;
-  uint16_t number;       // position in the row's data
-  uint16_t var_index;    // slot in the variable offsets (variable columns)
-  uint16_t fixed_offset; // offset in the fixed area (fixed columns)
-  uint16_t length;       // bytes
+  uint16_t number;        // position in the row's data
+  uint16_t var_index;     // slot in the variable offsets (variable columns)
+  uint16_t fixed_offset;  // offset in the fixed area (fixed columns)
+  uint16_t length;        // bytes
   uint8_t flags;
   bool fixed;
 };
@@ -430,7 +455,8 @@ TablePlan* Writer::FindTable(std::u16string_view name) {
 
 void Writer::PlanTable(TablePlan& plan) {
   const Table& t = *plan.table;
-  if (t.columns.empty() || t.columns.size() > 255) Reject(u"a table needs 1 to 255 columns: " + t.name);
+  if (t.columns.empty() || t.columns.size() > 255)
+    Reject(u"a table needs 1 to 255 columns: " + t.name);
   uint16_t number = 0;
   for (const Column& c : t.columns) {
     ColumnPlan cp{&c, number++, 0, 0, 0, kFlagUpdatable, false};
@@ -478,7 +504,8 @@ void Writer::PlanTable(TablePlan& plan) {
 void Writer::PlanIndexes(TablePlan& plan) {
   const Table& t = *plan.table;
   for (const Index& ix : t.indexes) {
-    if (ix.columns.empty() || ix.columns.size() > 10) Reject(u"an index needs 1 to 10 columns: " + ix.name);
+    if (ix.columns.empty() || ix.columns.size() > 10)
+      Reject(u"an index needs 1 to 10 columns: " + ix.name);
     RealIndexPlan real;
     for (const IndexColumn& ic : ix.columns) {
       real.keys.emplace_back(plan.Find(ic.name).number, !ic.descending);
@@ -506,7 +533,8 @@ void Writer::PlanRelationships() {
     TablePlan* primary = FindTable(r.table);
     TablePlan* foreign = FindTable(r.foreign_table);
     if (!primary || !foreign) Reject(u"relationship names an unknown table: " + r.name);
-    if (r.columns.empty() || r.columns.size() > 10) Reject(u"a relationship joins 1 to 10 columns: " + r.name);
+    if (r.columns.empty() || r.columns.size() > 10)
+      Reject(u"a relationship joins 1 to 10 columns: " + r.name);
     std::vector<std::pair<uint16_t, bool>> primary_keys, foreign_keys;
     for (const auto& [pc, fc] : r.columns) {
       primary_keys.emplace_back(primary->Find(pc).number, true);
@@ -585,7 +613,8 @@ std::string Writer::TableDefinition(const TablePlan& plan) const {
     if (!(c.flags & kFlagAutoLong)) continue;
     has_auto = true;
     for (const auto& row : t.rows) {
-      if (const int64_t* v = std::get_if<int64_t>(&row[c.number])) last_auto = std::max(last_auto, *v);
+      if (const int64_t* v = std::get_if<int64_t>(&row[c.number]))
+        last_auto = std::max(last_auto, *v);
     }
   }
   Put32(d, static_cast<uint32_t>(last_auto));
@@ -739,7 +768,8 @@ std::string Writer::EncodeRow(const TablePlan& plan, const std::vector<Value>& r
                               RowPages& lvals) {
   const bool jet4 = db_.format == Format::kJet4;
   const Table& t = *plan.table;
-  if (row.size() != plan.columns.size()) Reject(u"a row of " + t.name + u" has the wrong number of values");
+  if (row.size() != plan.columns.size())
+    Reject(u"a row of " + t.name + u" has the wrong number of values");
   const size_t count_size = jet4 ? 2 : 1;
   std::string fixed(plan.fixed_size, '\0');
   std::string nullmask((plan.columns.size() + 7) / 8, '\0');
@@ -1009,14 +1039,6 @@ std::string Writer::PropertyBlock(
   return out + name_chunk + values;
 }
 
-Column SystemColumn(std::u16string name, ColumnType type, uint16_t size = 0) {
-  Column c;
-  c.name = std::move(name);
-  c.type = type;
-  c.size = size;
-  return c;
-}
-
 Index SystemIndex(std::u16string name, std::vector<std::u16string> columns, bool primary,
                   bool unique) {
   Index ix;
@@ -1037,24 +1059,33 @@ constexpr uint32_t kIdDatabaseObject = 0x10000000;
 constexpr uint32_t kIdFirstObject = 0x80000000;
 
 // Catalog flags.
-constexpr uint32_t kSystemObjectFlag = 0x80000000;      // Jet's own objects
-constexpr uint32_t kApplicationSystemFlag = 0x2;       // an application's system table
+constexpr uint32_t kSystemObjectFlag = 0x80000000;  // Jet's own objects
+constexpr uint32_t kApplicationSystemFlag = 0x2;    // an application's system table
 constexpr uint32_t kHiddenFlag = 0x8;
 constexpr uint32_t kAccessLinkFlag = 0x00200000;
 constexpr uint32_t kOdbcLinkFlag = 0x20000000;
-constexpr uint32_t kSavedPasswordFlag = 0x00100000;    // ODBC link keeping its password
+constexpr uint32_t kSavedPasswordFlag = 0x00100000;  // ODBC link keeping its password
 
 int16_t QueryTypeRowFlag(QueryType t) {
   switch (t) {
-    case QueryType::kSelect: return 1;
-    case QueryType::kMakeTable: return 2;
-    case QueryType::kAppend: return 3;
-    case QueryType::kUpdate: return 4;
-    case QueryType::kDelete: return 5;
-    case QueryType::kCrosstab: return 6;
-    case QueryType::kDdl: return 7;
-    case QueryType::kPassThrough: return 8;
-    case QueryType::kUnion: return 9;
+    case QueryType::kSelect:
+      return 1;
+    case QueryType::kMakeTable:
+      return 2;
+    case QueryType::kAppend:
+      return 3;
+    case QueryType::kUpdate:
+      return 4;
+    case QueryType::kDelete:
+      return 5;
+    case QueryType::kCrosstab:
+      return 6;
+    case QueryType::kDdl:
+      return 7;
+    case QueryType::kPassThrough:
+      return 8;
+    case QueryType::kUnion:
+      return 9;
   }
   return 1;
 }
@@ -1069,58 +1100,56 @@ void Writer::BuildSystemTables() {
   Table& objects = system_tables_[0];
   objects.name = u"MSysObjects";
   objects.columns = {
-      SystemColumn(u"Id", ColumnType::kLong),
-      SystemColumn(u"ParentId", ColumnType::kLong),
-      SystemColumn(u"Name", ColumnType::kText, 255),
-      SystemColumn(u"Type", ColumnType::kInteger),
-      SystemColumn(u"DateCreate", ColumnType::kDateTime),
-      SystemColumn(u"DateUpdate", ColumnType::kDateTime),
-      SystemColumn(u"Owner", ColumnType::kBinary, 255),
-      SystemColumn(u"Flags", ColumnType::kLong),
-      SystemColumn(u"Database", ColumnType::kMemo),
-      SystemColumn(u"Connect", ColumnType::kMemo),
-      SystemColumn(u"ForeignName", ColumnType::kText, 255),
-      SystemColumn(u"RmtInfoShort", ColumnType::kBinary, 255),
-      SystemColumn(u"RmtInfoLong", ColumnType::kOle),
-      SystemColumn(u"Lv", ColumnType::kOle),
-      SystemColumn(u"LvProp", ColumnType::kOle),
-      SystemColumn(u"LvModule", ColumnType::kOle),
-      SystemColumn(u"LvExtra", ColumnType::kOle),
+      MakeColumn(u"Id", ColumnType::kLong),
+      MakeColumn(u"ParentId", ColumnType::kLong),
+      MakeColumn(u"Name", ColumnType::kText, 255),
+      MakeColumn(u"Type", ColumnType::kInteger),
+      MakeColumn(u"DateCreate", ColumnType::kDateTime),
+      MakeColumn(u"DateUpdate", ColumnType::kDateTime),
+      MakeColumn(u"Owner", ColumnType::kBinary, 255),
+      MakeColumn(u"Flags", ColumnType::kLong),
+      MakeColumn(u"Database", ColumnType::kMemo),
+      MakeColumn(u"Connect", ColumnType::kMemo),
+      MakeColumn(u"ForeignName", ColumnType::kText, 255),
+      MakeColumn(u"RmtInfoShort", ColumnType::kBinary, 255),
+      MakeColumn(u"RmtInfoLong", ColumnType::kOle),
+      MakeColumn(u"Lv", ColumnType::kOle),
+      MakeColumn(u"LvProp", ColumnType::kOle),
+      MakeColumn(u"LvModule", ColumnType::kOle),
+      MakeColumn(u"LvExtra", ColumnType::kOle),
   };
   objects.indexes = {SystemIndex(u"Id", {u"Id"}, true, true),
                      SystemIndex(u"ParentIdName", {u"ParentId", u"Name"}, false, true)};
 
   Table& aces = system_tables_[1];
   aces.name = u"MSysACEs";
-  aces.columns = {SystemColumn(u"ACM", ColumnType::kLong),
-                  SystemColumn(u"FInheritable", ColumnType::kBoolean),
-                  SystemColumn(u"ObjectId", ColumnType::kLong),
-                  SystemColumn(u"SID", ColumnType::kBinary, 255)};
+  aces.columns = {
+      MakeColumn(u"ACM", ColumnType::kLong), MakeColumn(u"FInheritable", ColumnType::kBoolean),
+      MakeColumn(u"ObjectId", ColumnType::kLong), MakeColumn(u"SID", ColumnType::kBinary, 255)};
   aces.indexes = {SystemIndex(u"ObjectId", {u"ObjectId"}, false, false)};
 
   Table& queries = system_tables_[2];
   queries.name = u"MSysQueries";
-  queries.columns = {SystemColumn(u"ObjectId", ColumnType::kLong),
-                     SystemColumn(u"Attribute", ColumnType::kByte),
-                     SystemColumn(u"Order", ColumnType::kBinary, 255),
-                     SystemColumn(u"Name1", ColumnType::kText, 255),
-                     SystemColumn(u"Name2", ColumnType::kText, 255),
-                     SystemColumn(u"Expression", ColumnType::kMemo),
-                     SystemColumn(u"Flag", ColumnType::kInteger)};
-  if (db_.format == Format::kJet4) queries.columns.push_back(SystemColumn(u"LvExtra", ColumnType::kLong));
+  queries.columns = {
+      MakeColumn(u"ObjectId", ColumnType::kLong),     MakeColumn(u"Attribute", ColumnType::kByte),
+      MakeColumn(u"Order", ColumnType::kBinary, 255), MakeColumn(u"Name1", ColumnType::kText, 255),
+      MakeColumn(u"Name2", ColumnType::kText, 255),   MakeColumn(u"Expression", ColumnType::kMemo),
+      MakeColumn(u"Flag", ColumnType::kInteger)};
+  if (db_.format == Format::kJet4)
+    queries.columns.push_back(MakeColumn(u"LvExtra", ColumnType::kLong));
   queries.indexes = {
       SystemIndex(u"ObjectIdAttribute", {u"ObjectId", u"Attribute", u"Order"}, false, true)};
 
   Table& rels = system_tables_[3];
   rels.name = u"MSysRelationships";
-  rels.columns = {SystemColumn(u"szRelationship", ColumnType::kText, 64),
-                  SystemColumn(u"grbit", ColumnType::kLong),
-                  SystemColumn(u"ccolumn", ColumnType::kLong),
-                  SystemColumn(u"icolumn", ColumnType::kLong),
-                  SystemColumn(u"szObject", ColumnType::kText, 64),
-                  SystemColumn(u"szColumn", ColumnType::kText, 64),
-                  SystemColumn(u"szReferencedObject", ColumnType::kText, 64),
-                  SystemColumn(u"szReferencedColumn", ColumnType::kText, 64)};
+  rels.columns = {MakeColumn(u"szRelationship", ColumnType::kText, 64),
+                  MakeColumn(u"grbit", ColumnType::kLong),
+                  MakeColumn(u"ccolumn", ColumnType::kLong),
+                  MakeColumn(u"icolumn", ColumnType::kLong),
+                  MakeColumn(u"szObject", ColumnType::kText, 64),
+                  MakeColumn(u"szColumn", ColumnType::kText, 64),
+                  MakeColumn(u"szReferencedObject", ColumnType::kText, 64),
+                  MakeColumn(u"szReferencedColumn", ColumnType::kText, 64)};
   rels.indexes = {SystemIndex(u"szObject", {u"szObject"}, false, false),
                   SystemIndex(u"szReferencedObject", {u"szReferencedObject"}, false, false),
                   SystemIndex(u"szRelationship", {u"szRelationship"}, false, false)};
@@ -1217,12 +1246,21 @@ void Writer::AddCatalog() {
     AddCatalogRow({id, kIdRoot, name, 3, made, made, kSystemObjectFlag});
   }
   std::vector<Property> db_props = db_.properties;
-  db_props.insert(db_props.begin(),
-                  TextProperty(u"AccessVersion",
-                               std::u16string(layout_.access_version, layout_.access_version + 5),
-                               false));
-  AddCatalogRow({kIdDatabaseObject, kIdDatabases, u"MSysDb", 2, made, made, kSystemObjectFlag, {},
-                 {}, {}, PropertyBlock({{u"", &db_props}})});
+  db_props.insert(
+      db_props.begin(),
+      TextProperty(u"AccessVersion",
+                   std::u16string(layout_.access_version, layout_.access_version + 5), false));
+  AddCatalogRow({kIdDatabaseObject,
+                 kIdDatabases,
+                 u"MSysDb",
+                 2,
+                 made,
+                 made,
+                 kSystemObjectFlag,
+                 {},
+                 {},
+                 {},
+                 PropertyBlock({{u"", &db_props}})});
   for (const TablePlan& p : plans_) {
     const Table& t = *p.table;
     std::vector<std::pair<std::u16string, const std::vector<Property>*>> sets{{u"", &t.properties}};
@@ -1230,8 +1268,17 @@ void Writer::AddCatalog() {
     uint32_t flags = p.system_table ? kSystemObjectFlag : 0;
     if (t.system) flags |= kApplicationSystemFlag;
     if (t.hidden) flags |= kHiddenFlag;
-    AddCatalogRow({p.page(), kIdTables, t.name, 1, date_or(t.date_created),
-                   date_or(t.date_updated), flags, {}, {}, {}, PropertyBlock(sets)});
+    AddCatalogRow({p.page(),
+                   kIdTables,
+                   t.name,
+                   1,
+                   date_or(t.date_created),
+                   date_or(t.date_updated),
+                   flags,
+                   {},
+                   {},
+                   {},
+                   PropertyBlock(sets)});
   }
   uint32_t next_id = kIdFirstObject;
   for (const LinkedTable& l : db_.linked_tables) {
@@ -1247,8 +1294,17 @@ void Writer::AddCatalog() {
     const uint32_t id = next_id++;
     uint32_t flags = static_cast<uint32_t>(q.type);
     if (q.hidden) flags |= kHiddenFlag;
-    AddCatalogRow({id, kIdTables, q.name, 5, date_or(q.date_created), date_or(q.date_updated),
-                   flags, {}, {}, {}, PropertyBlock({{u"", &q.properties}})});
+    AddCatalogRow({id,
+                   kIdTables,
+                   q.name,
+                   5,
+                   date_or(q.date_created),
+                   date_or(q.date_updated),
+                   flags,
+                   {},
+                   {},
+                   {},
+                   PropertyBlock({{u"", &q.properties}})});
     AddQueryRows(q, id);
   }
   for (const Relationship& r : db_.relationships) {
