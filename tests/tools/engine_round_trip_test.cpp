@@ -538,3 +538,34 @@ TEST(EngineRoundTripSecrets, PasswordRefusedEncryptedPagesRead) {
 
 }  // namespace
 }  // namespace jetstruct::jetwrite
+
+namespace jetstruct::jetwrite {
+namespace {
+
+// Each real index keeps the number of distinct keys among the rows (a Null
+// key counts as one key).
+TEST(EngineRoundTripStatistics, DistinctKeysPerIndex) {
+  Database described;
+  described.format = Format::kJet4;
+  Table t;
+  t.name = u"Keys";
+  t.columns = {MakeColumn(u"a", ColumnType::kLong), MakeColumn(u"b", ColumnType::kText, 5)};
+  t.indexes = {{u"A", {{u"a", false}}}, {u"B", {{u"b", false}}}, {u"AB", {{u"a"}, {u"b"}}}};
+  t.rows = {{int64_t{1}, u"x"}, {int64_t{1}, u"y"}, {int64_t{2}, u"x"}, {int64_t{2}, u"x"},
+            {std::monostate{}, std::monostate{}}};
+  described.tables = {t};
+  const jet::Database db = jet::Database::FromBytes(WriteDatabase(described), u"keys");
+  for (const jet::CatalogEntry& e : db.ReadCatalog()) {
+    if (e.name != u"Keys") continue;
+    const jet::TableDefinition def = db.ReadTableDefinition(e.tdef_page());
+    ASSERT_EQ(def.real_indexes.size(), 3u);
+    EXPECT_EQ(def.real_indexes[0].unique_entry_count, 3u);  // 1, 2, Null
+    EXPECT_EQ(def.real_indexes[1].unique_entry_count, 3u);  // x, y, Null
+    EXPECT_EQ(def.real_indexes[2].unique_entry_count, 4u);  // 1x, 1y, 2x, Null Null
+    return;
+  }
+  FAIL() << "no table Keys";
+}
+
+}  // namespace
+}  // namespace jetstruct::jetwrite
