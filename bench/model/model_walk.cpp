@@ -1,10 +1,11 @@
 // Opens a database through the object model and reads every collection and
 // every property the report reads (the tests' walk). Run under callgrind
 // beside `mdb-schema` on the same file; see README.md.
+#include "model_walk.h"
+
 #include <cstdio>
 #include <string>
 
-#include "model_walk.h"
 #include "platform/failure.h"
 #include "report/dbmodel/model.h"
 

@@ -52,9 +52,7 @@ bool StartsWithOdbc(const std::u16string& text) {
 
 }  // namespace
 
-bool HasOwnCollatingOrder(uint8_t jet_type) {
-  return jet_type == kJetText || jet_type == kJetMemo;
-}
+bool HasOwnCollatingOrder(uint8_t jet_type) { return jet_type == kJetText || jet_type == kJetMemo; }
 
 bool IsEngineSystemTable(int32_t flags) {
   return (static_cast<uint32_t>(flags) & kFlagsEngineSystem) != 0;
@@ -89,30 +87,43 @@ std::u16string TableConnect(int16_t object_type, const std::u16string& stored_co
 
 int16_t FieldType(uint8_t jet_type) {
   switch (jet_type) {
-    case kJetGuid: return kDbGuid;
-    case kJetDecimal: return kDbDecimal;
-    case kJetBigInt: return kDbBigInt;
-    case kJetExtendedDateTime: return kDbDateTimeExtended;
-    default: return jet_type;
+    case kJetGuid:
+      return kDbGuid;
+    case kJetDecimal:
+      return kDbDecimal;
+    case kJetBigInt:
+      return kDbBigInt;
+    case kJetExtendedDateTime:
+      return kDbDateTimeExtended;
+    default:
+      return jet_type;
   }
 }
 
 int32_t FieldSize(uint8_t jet_type, int32_t stored_length, bool unicode) {
   switch (jet_type) {
     case kJetBoolean:
-    case kJetByte: return 1;
-    case kJetInteger: return 2;
+    case kJetByte:
+      return 1;
+    case kJetInteger:
+      return 2;
     case kJetLong:
-    case kJetSingle: return 4;
+    case kJetSingle:
+      return 4;
     case kJetCurrency:
     case kJetDouble:
     case kJetDateTime:
-    case kJetBigInt: return 8;
-    case kJetGuid: return 16;
+    case kJetBigInt:
+      return 8;
+    case kJetGuid:
+      return 16;
     case kJetOle:
-    case kJetMemo: return 0;
-    case kJetText: return unicode ? stored_length / 2 : stored_length;
-    default: return stored_length;
+    case kJetMemo:
+      return 0;
+    case kJetText:
+      return unicode ? stored_length / 2 : stored_length;
+    default:
+      return stored_length;
   }
 }
 
@@ -131,12 +142,18 @@ int32_t FieldAttributes(uint8_t column_flags) {
 
 std::u16string VersionText(uint8_t format_byte) {
   switch (format_byte) {
-    case 0x00: return u"3.0";
-    case 0x01: return u"4.0";
-    case 0x02: return u"12.0";
-    case 0x03: return u"14.0";
-    case 0x04: return u"15.0";
-    default: return u"16.0";
+    case 0x00:
+      return u"3.0";
+    case 0x01:
+      return u"4.0";
+    case 0x02:
+      return u"12.0";
+    case 0x03:
+      return u"14.0";
+    case 0x04:
+      return u"15.0";
+    default:
+      return u"16.0";
   }
 }
 

@@ -4,6 +4,7 @@
 #include "report/dbmodel/dao_values.h"
 #include "report/dbmodel/model.h"
 #include "report/dbmodel/opened_database.h"
+#include "report/dbmodel/row_values.h"
 
 namespace jetstruct::dbmodel {
 namespace {
@@ -14,11 +15,9 @@ class JetDatabase final : public Database {
 
   Text Name() const override { return database_->name(); }
   Text Connect() const override { return {}; }
-  Text Version() const override {
-    return VersionText(database_->file().header().version_byte);
-  }
+  Text Version() const override { return VersionText(database_->file().header().version_byte); }
   Truth Transactions() const override { return kTrue; }
-  Truth Updatable() const override { return database_->updatable() ? kTrue : kFalse; }
+  Truth Updatable() const override { return ToTruth(database_->updatable()); }
   int16_t QueryTimeout() const override { return 60; }
   int32_t CollatingOrder() const override { return database_->file().header().sort_order; }
   int32_t RecordsAffected() const override { return 0; }

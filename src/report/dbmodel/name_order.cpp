@@ -9,14 +9,14 @@ namespace {
 bool IsPassedOver(char16_t c) { return c == u'-' || c == u'\''; }
 
 // Base letters of U+00C0..U+00FF; '*' marks the two symbols among them.
-constexpr char kLatin1Letters[] = "AAAAAAACEEEEIIIIDNOOOOO*OUUUUYTSAAAAAAACEEEEIIIIDNOOOOO*OUUUUYTY";
+constexpr char kLatin1Letters[] =
+    "AAAAAAACEEEEIIIIDNOOOOO*OUUUUYTSAAAAAAACEEEEIIIIDNOOOOO*OUUUUYTY";
 
 // Weight of a character at the first level: blanks and punctuation (with the
 // Latin-1 and general punctuation symbols), then digits, then letters
 // without case or accent, then every other character by its code.
 uint32_t PrimaryWeight(char16_t c) {
-  constexpr uint32_t kPunctuation = 0x10000, kDigit = 0x20000, kLetter = 0x30000,
-                     kOther = 0x40000;
+  constexpr uint32_t kPunctuation = 0x10000, kDigit = 0x20000, kLetter = 0x30000, kOther = 0x40000;
   if (c >= 0xC0 && c <= 0xFF) {
     const char base = kLatin1Letters[c - 0xC0];
     if (base == '*') return kPunctuation + c;

@@ -31,9 +31,11 @@ bool SameName(std::u16string_view a, std::u16string_view b) {
   return true;
 }
 
-jet::Database OpenFile(const Text& name) {
+// The file-system path of a database name; a name holding U+0000 can be
+// no path.
+std::string PathOf(const Text& name) {
   if (name.find(u'\0') != Text::npos) RaiseModelFailure(kInvalidFileName);
-  return jet::Database::Open(Utf8Path(name), name);
+  return Utf8Path(name);
 }
 
 void SortByName(std::vector<jet::CatalogEntry>& entries) {
@@ -74,21 +76,6 @@ QueryRow ToQueryRow(jet::Row&& row) {
   return converted;
 }
 
-}  // namespace
-
-void RaiseModelFailure(int32_t number) {
-  switch (number) {
-    case kInvalidFileName:
-      throw Failure(number, u"Not a valid file name.");
-    case kNotSupported:
-      throw Failure(number, u"Operation is not supported for this type of object.");
-    default:
-      throw Failure(kItemNotFound, u"Item not found in this collection.");
-  }
-}
-
-namespace {
-
 const jet::Property* FindIn(const jet::PropertySet* set, std::u16string_view name) {
   if (!set) return nullptr;
   for (const jet::Property& property : set->properties) {
@@ -118,6 +105,17 @@ void IndexProperties(TableInfo& info) {
 
 }  // namespace
 
+void RaiseModelFailure(int32_t number) {
+  switch (number) {
+    case kInvalidFileName:
+      throw Failure(number, u"Not a valid file name.");
+    case kNotSupported:
+      throw Failure(number, u"Operation is not supported for this type of object.");
+    default:
+      throw Failure(kItemNotFound, u"Item not found in this collection.");
+  }
+}
+
 const jet::Property* TableInfo::OwnProperty(std::u16string_view name) const {
   return FindIn(own_properties, name);
 }
@@ -127,7 +125,10 @@ const jet::Property* TableInfo::ColumnProperty(size_t column, std::u16string_vie
 }
 
 OpenedDatabase::OpenedDatabase(const Text& name)
-    : name_(name), file_(OpenFile(name)), updatable_(access(Utf8Path(name).c_str(), W_OK) == 0) {
+    : name_(name),
+      path_(PathOf(name)),
+      file_(jet::Database::Open(path_, name)),
+      updatable_(access(path_.c_str(), W_OK) == 0) {
   std::vector<jet::CatalogEntry> catalog = file_.ReadCatalog();
   const auto tables_container =
       std::find_if(catalog.begin(), catalog.end(), [](const jet::CatalogEntry& entry) {
@@ -192,8 +193,8 @@ const std::vector<RelationInfo>& OpenedDatabase::Relations() const {
   std::vector<RelationInfo> relations;
   if (const jet::TableDefinition* definition = FindSystemTable(u"MSysRelationships")) {
     static constexpr std::array<std::u16string_view, 7> kColumns = {
-        u"szRelationship", u"grbit",  u"icolumn", u"szObject",
-        u"szColumn",       u"szReferencedObject", u"szReferencedColumn"};
+        u"szRelationship",    u"grbit", u"icolumn", u"szObject", u"szColumn", u"szReferencedObject",
+        u"szReferencedColumn"};
     for (const jet::Row& row : file_.ReadRows(*definition, kColumns)) {
       const Text name = TextValue(row.values[0]);
       auto relation = std::find_if(relations.begin(), relations.end(),
@@ -207,8 +208,8 @@ const std::vector<RelationInfo>& OpenedDatabase::Relations() const {
         relations.push_back(std::move(added));
         relation = relations.end() - 1;
       }
-      relation->fields.push_back({IntegerValue(row.values[2]), TextValue(row.values[6]),
-                                  TextValue(row.values[4])});
+      relation->fields.push_back(
+          {IntegerValue(row.values[2]), TextValue(row.values[6]), TextValue(row.values[4])});
     }
   }
   for (RelationInfo& relation : relations) {
@@ -217,10 +218,9 @@ const std::vector<RelationInfo>& OpenedDatabase::Relations() const {
                        return a.position < b.position;
                      });
   }
-  std::stable_sort(relations.begin(), relations.end(),
-                   [](const RelationInfo& a, const RelationInfo& b) {
-                     return NameBefore(a.name, b.name);
-                   });
+  std::stable_sort(
+      relations.begin(), relations.end(),
+      [](const RelationInfo& a, const RelationInfo& b) { return NameBefore(a.name, b.name); });
   relations_ = std::move(relations);
   return *relations_;
 }
@@ -232,8 +232,8 @@ std::span<const QueryRow> OpenedDatabase::QueryRows(int32_t object_id) const {
     std::vector<QueryRow> rows;
     if (const jet::TableDefinition* definition = FindSystemTable(u"MSysQueries")) {
       static constexpr std::array<std::u16string_view, 8> kQueryColumns = {
-          u"ObjectId", u"Attribute", u"Order", u"Name1",
-          u"Name2",    u"Expression", u"Flag", u"LvExtra"};
+          u"ObjectId", u"Attribute",  u"Order", u"Name1",
+          u"Name2",    u"Expression", u"Flag",  u"LvExtra"};
       std::vector<jet::Row> stored = file_.ReadRows(*definition, kQueryColumns);
       // Sort positions, not rows: each row is then converted once, in place.
       std::vector<std::pair<std::optional<int32_t>, uint32_t>> order;

@@ -24,7 +24,7 @@ namespace jetstruct::dbmodel {
 struct TableInfo {
   std::optional<jet::TableDefinition> definition;
   std::vector<jet::PropertySet> properties;
-  const jet::PropertySet* own_properties = nullptr;  // the table's own set, if any
+  const jet::PropertySet* own_properties = nullptr;        // the table's own set, if any
   std::vector<const jet::PropertySet*> column_properties;  // by column position; null: none
   std::vector<size_t> listed_indexes;  // positions in logical_indexes, in listing order
 
@@ -46,11 +46,11 @@ struct RelationInfo {
   std::vector<FieldPair> fields;  // in column order
 };
 
-
 class OpenedDatabase {
  public:
-  // Opens the file and reads its catalog. Raises the engine's failure.
-  OpenedDatabase(const Text& name);
+  // Opens the file of that name and reads its catalog. Raises the engine's
+  // failure, or 3055 for a name that can be no file name.
+  explicit OpenedDatabase(const Text& name);
 
   const Text& name() const { return name_; }
   const jet::Database& file() const { return file_; }
@@ -60,7 +60,7 @@ class OpenedDatabase {
   const std::vector<jet::CatalogEntry>& tables() const { return tables_; }
   const std::vector<jet::CatalogEntry>& queries() const { return queries_; }
 
-  // Read on first use, then kept.
+  // Read on first use, then kept; `position` indexes tables() or queries().
   const TableInfo& Table(size_t position) const;
   const std::vector<RelationInfo>& Relations() const;
   const StoredQuery& Query(size_t position) const;
@@ -75,6 +75,7 @@ class OpenedDatabase {
   std::span<const QueryRow> QueryRows(int32_t object_id) const;
 
   Text name_;
+  std::string path_;
   jet::Database file_;
   bool updatable_ = false;
   std::vector<jet::CatalogEntry> tables_;

@@ -9,8 +9,6 @@ namespace {
 
 constexpr int16_t kDefaultOdbcTimeout = 60;
 
-Truth ToTruth(bool value) { return value ? kTrue : kFalse; }
-
 class JetQueryDef final : public QueryDef {
  public:
   JetQueryDef(SharedDatabase database, size_t query)
@@ -37,8 +35,8 @@ class JetQueryDef final : public QueryDef {
   }
   int16_t Type() const override { return database_->Query(query_).type; }
   int32_t RecordsAffected() const override { return 0; }
-  DateTime DateCreated() const override { return DateTime{entry().date_create.value_or(0)}; }
-  DateTime LastUpdated() const override { return DateTime{entry().date_update.value_or(0)}; }
+  DateTime DateCreated() const override { return CatalogDate(entry().date_create); }
+  DateTime LastUpdated() const override { return CatalogDate(entry().date_update); }
 
  private:
   const jet::CatalogEntry& entry() const { return database_->queries()[query_]; }
@@ -52,7 +50,7 @@ class JetQueryDef final : public QueryDef {
 std::unique_ptr<Collection<QueryDef>> MakeQueryDefs(SharedDatabase database) {
   const int32_t count = static_cast<int32_t>(database->queries().size());
   return std::make_unique<ListCollection<QueryDef>>(
-        count, [database](int32_t i) -> std::unique_ptr<QueryDef> {
+      count, [database](int32_t i) -> std::unique_ptr<QueryDef> {
         return std::make_unique<JetQueryDef>(database, static_cast<size_t>(i));
       });
 }

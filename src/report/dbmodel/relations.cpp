@@ -43,7 +43,7 @@ class JetRelation final : public Relation {
 std::unique_ptr<Collection<Relation>> MakeRelations(SharedDatabase database) {
   const std::vector<RelationInfo>& relations = database->Relations();
   return std::make_unique<ListCollection<Relation>>(
-        static_cast<int32_t>(relations.size()),
+      static_cast<int32_t>(relations.size()),
       [database, &relations](int32_t i) -> std::unique_ptr<Relation> {
         return std::make_unique<JetRelation>(database, relations[static_cast<size_t>(i)]);
       });

@@ -1,4 +1,5 @@
-// Plain values from the engine's typed row and property values.
+// Plain values from the engine's typed row and property values, and the
+// model's truth and date values.
 #ifndef JETSTRUCT_REPORT_DBMODEL_ROW_VALUES_H_
 #define JETSTRUCT_REPORT_DBMODEL_ROW_VALUES_H_
 
@@ -28,6 +29,13 @@ Variant VariantValue(const jet::Value& value);
 
 // Whether a Boolean (or integer) value is true; Null is false.
 bool TruthValue(const jet::Value& value);
+
+inline Truth ToTruth(bool value) { return value ? kTrue : kFalse; }
+
+// A catalog date; a Null date (no date stored) reads as day 0.
+inline DateTime CatalogDate(const std::optional<double>& days) {
+  return DateTime{days.value_or(0)};
+}
 
 }  // namespace jetstruct::dbmodel
 

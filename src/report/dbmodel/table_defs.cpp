@@ -1,7 +1,5 @@
 // TableDefs, with their Fields and Indexes, over the catalog rows and the
 // table definitions of the file.
-#include <algorithm>
-
 #include "report/dbmodel/dao_values.h"
 #include "report/dbmodel/key_field.h"
 #include "report/dbmodel/opened_database.h"
@@ -9,10 +7,6 @@
 
 namespace jetstruct::dbmodel {
 namespace {
-
-Truth ToTruth(bool value) { return value ? kTrue : kFalse; }
-
-DateTime ToDateTime(const std::optional<double>& days) { return DateTime{days.value_or(0)}; }
 
 Text PropertyText(const jet::Property* property) {
   return property ? TextValue(property->value) : Text();
@@ -100,13 +94,12 @@ class TableIndex final : public Index {
   Truth Required() const override {
     return ToTruth(primary() || (real().flags & jet::kIndexRequired));
   }
-  int32_t DistinctCount() const override {
-    return static_cast<int32_t>(real().unique_entry_count);
-  }
+  int32_t DistinctCount() const override { return static_cast<int32_t>(real().unique_entry_count); }
   std::unique_ptr<Collection<Field>> Fields() const override {
     const jet::TableDefinition& definition = *database_->Table(table_).definition;
     const std::vector<jet::IndexKey>& keys = real().keys;
-    for (const jet::IndexKey& key : keys) ColumnName(*database_, definition, key);  // a damaged key fails here
+    for (const jet::IndexKey& key : keys)
+      ColumnName(*database_, definition, key);  // a damaged key fails here
     return std::make_unique<ListCollection<Field>>(
         static_cast<int32_t>(keys.size()),
         [database = database_, &definition, &keys](int32_t i) -> std::unique_ptr<Field> {
@@ -154,8 +147,8 @@ class JetTableDef final : public TableDef {
     return static_cast<int32_t>(database_->Table(table_).definition->row_count);
   }
   int32_t Attributes() const override { return TableAttributes(entry().type, entry().flags); }
-  DateTime DateCreated() const override { return ToDateTime(entry().date_create); }
-  DateTime LastUpdated() const override { return ToDateTime(entry().date_update); }
+  DateTime DateCreated() const override { return CatalogDate(entry().date_create); }
+  DateTime LastUpdated() const override { return CatalogDate(entry().date_update); }
 
   std::unique_ptr<Collection<Field>> Fields() const override {
     const TableInfo& info = database_->Table(table_);
@@ -190,7 +183,7 @@ class JetTableDef final : public TableDef {
 std::unique_ptr<Collection<TableDef>> MakeTableDefs(SharedDatabase database) {
   const int32_t count = static_cast<int32_t>(database->tables().size());
   return std::make_unique<ListCollection<TableDef>>(
-        count, [database](int32_t i) -> std::unique_ptr<TableDef> {
+      count, [database](int32_t i) -> std::unique_ptr<TableDef> {
         return std::make_unique<JetTableDef>(database, static_cast<size_t>(i));
       });
 }

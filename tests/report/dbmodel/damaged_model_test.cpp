@@ -2,11 +2,11 @@
 // read, and leave the rest of the database readable; a damaged catalog fails
 // the open itself.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
 #include <string>
-#include <unistd.h>
 
 #include "model_test_support.h"
 #include "platform/failure.h"
@@ -25,7 +25,8 @@ class DamagedModelTest : public testing::Test {
  protected:
   void SetUp() override {
     const auto folder = testing_support::SharedFixtures();
-    if (folder.empty()) GTEST_SKIP() << "shared fixtures folder " << JETSTRUCT_SHARED_FIXTURES << " is absent";
+    if (folder.empty())
+      GTEST_SKIP() << "shared fixtures folder " << JETSTRUCT_SHARED_FIXTURES << " is absent";
     source_ = folder / "northwind-editor/Nwind.mdb";
     if (!fs::exists(source_)) GTEST_SKIP() << "fixture " << source_ << " is absent";
     copy_ = fs::temp_directory_path() / ("dbmodel_damaged_" + std::to_string(getpid()) + ".mdb");
@@ -67,8 +68,10 @@ TEST_F(DamagedModelTest, DamagedTableFailsEachReadAndSparesTheOthers) {
     std::unique_ptr<TableDef> orders, customers;
     for (int32_t i = 0; i < tables->Count(); ++i) {
       auto table = tables->Item(i);
-      if (table->Name() == u"Orders") orders = std::move(table);
-      else if (table->Name() == u"Customers") customers = std::move(table);
+      if (table->Name() == u"Orders")
+        orders = std::move(table);
+      else if (table->Name() == u"Customers")
+        customers = std::move(table);
     }
     ASSERT_TRUE(orders && customers);
     EXPECT_EQ(orders->Attributes(), 0);  // from the catalog, still readable

@@ -27,7 +27,8 @@ class FixtureModelTest : public testing::TestWithParam<std::string> {
  protected:
   void SetUp() override {
     const auto folder = testing_support::SharedFixtures();
-    if (folder.empty()) GTEST_SKIP() << "shared fixtures folder " << JETSTRUCT_SHARED_FIXTURES << " is absent";
+    if (folder.empty())
+      GTEST_SKIP() << "shared fixtures folder " << JETSTRUCT_SHARED_FIXTURES << " is absent";
     path_ = (folder / GetParam()).string();
     if (!std::filesystem::exists(path_)) GTEST_SKIP() << "fixture " << path_ << " is absent";
     auto view = testing_support::ReadWithLibmdb(path_);
@@ -176,20 +177,21 @@ TEST_P(FixtureModelTest, QueryDefsAreTheCatalogsQueriesWithTheirTypes) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    RelationshipsAndQueries, FixtureModelTest,
-    testing::Values("northwind-editor/Nwind.mdb", "psc/55036_NWIND.MDB", "psc/39825_Nwind.mdb",
-                    "ucanaccess/githubIssue16.accdb", "ucanaccess/badDb.accdb",
-                    "jackcess/queryTestV1997.mdb", "jackcess/queryTestV2000.mdb",
-                    "jackcess/indexTestV1997.mdb", "jackcess/indexTestV2000.mdb",
-                    "ucanaccess/linked.mdb", "jackcess/odbcLinkerTestV2007.accdb"),
-    [](const auto& info) {
-      std::string name = info.param;
-      for (char& c : name) {
-        if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
-      }
-      return name;
-    });
+INSTANTIATE_TEST_SUITE_P(RelationshipsAndQueries, FixtureModelTest,
+                         testing::Values("northwind-editor/Nwind.mdb", "psc/55036_NWIND.MDB",
+                                         "psc/39825_Nwind.mdb", "ucanaccess/githubIssue16.accdb",
+                                         "ucanaccess/badDb.accdb", "jackcess/queryTestV1997.mdb",
+                                         "jackcess/queryTestV2000.mdb",
+                                         "jackcess/indexTestV1997.mdb",
+                                         "jackcess/indexTestV2000.mdb", "ucanaccess/linked.mdb",
+                                         "jackcess/odbcLinkerTestV2007.accdb"),
+                         [](const auto& info) {
+                           std::string name = info.param;
+                           for (char& c : name) {
+                             if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
+                           }
+                           return name;
+                         });
 
 }  // namespace
 }  // namespace jetstruct::dbmodel

@@ -15,7 +15,8 @@ namespace {
 
 TEST(FixtureWalkTest, EveryFixtureWalksOrFailsWithAJetNumber) {
   const auto folder = testing_support::SharedFixtures();
-  if (folder.empty()) GTEST_SKIP() << "shared fixtures folder " << JETSTRUCT_SHARED_FIXTURES << " is absent";
+  if (folder.empty())
+    GTEST_SKIP() << "shared fixtures folder " << JETSTRUCT_SHARED_FIXTURES << " is absent";
   int walked = 0;
   std::map<int32_t, int> failures;
   for (const auto& entry : std::filesystem::recursive_directory_iterator(folder)) {
@@ -48,7 +49,8 @@ TEST(FixtureWalkTest, EveryFixtureWalksOrFailsWithAJetNumber) {
 // file, whatever its scripts.
 TEST(FixtureWalkTest, NameOrderAgreesWithJetsStoredIndexOrder) {
   const auto folder = testing_support::SharedFixtures();
-  if (folder.empty()) GTEST_SKIP() << "shared fixtures folder " << JETSTRUCT_SHARED_FIXTURES << " is absent";
+  if (folder.empty())
+    GTEST_SKIP() << "shared fixtures folder " << JETSTRUCT_SHARED_FIXTURES << " is absent";
   int pairs = 0;
   for (const auto& entry : std::filesystem::recursive_directory_iterator(folder)) {
     if (!entry.is_regular_file() || entry.path().extension() == ".md") continue;

@@ -51,9 +51,9 @@ void ReadRelationships(MdbHandle* mdb, LibmdbView& view) {
   if (!table) return;
   mdb_read_columns(table.get());
   mdb_rewind_table(table.get());
-  static const char* kColumns[] = {"szRelationship", "szObject", "szColumn",
-                                   "szReferencedObject", "szReferencedColumn", "grbit",
-                                   "icolumn"};
+  static const char* kColumns[] = {
+      "szRelationship",     "szObject", "szColumn", "szReferencedObject",
+      "szReferencedColumn", "grbit",    "icolumn"};
   constexpr int kCount = 7;
   std::vector<std::string> buffers(kCount, std::string(MDB_BIND_SIZE, '\0'));
   std::vector<int> lengths(kCount);

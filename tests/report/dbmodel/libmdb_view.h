@@ -14,7 +14,7 @@ namespace jetstruct::dbmodel::testing_support {
 struct LibmdbColumn {
   std::string name;
   int type = 0;
-  int size = 0;  // bytes as stored (0 for Boolean)
+  int size = 0;                                   // bytes as stored (0 for Boolean)
   std::map<std::string, std::string> properties;  // of those the model reports
 };
 

@@ -10,18 +10,17 @@ long Count(const Values&...) {
 
 long WalkTable(const TableDef& table) {
   const int32_t attributes = table.Attributes();
-  long values = 1 + Count(table.Name(), table.DateCreated(), table.LastUpdated(),
-                          table.Updatable(), table.ConflictTable(), table.Connect(),
-                          table.RecordCount(), table.SourceTableName(), table.ValidationRule(),
-                          table.ValidationText());
+  long values = 1 + Count(table.Name(), table.DateCreated(), table.LastUpdated(), table.Updatable(),
+                          table.ConflictTable(), table.Connect(), table.RecordCount(),
+                          table.SourceTableName(), table.ValidationRule(), table.ValidationText());
   if (attributes & static_cast<int32_t>(0x80000002u)) return values;
   auto fields = table.Fields();
   for (int32_t i = 0; i < fields->Count(); ++i) {
     auto f = fields->Item(i);
     values += Count(f->Name(), f->Type(), f->Size(), f->Attributes(), f->CollatingOrder(),
-                    f->OrdinalPosition(), f->SourceField(), f->SourceTable(),
-                    f->AllowZeroLength(), f->DataUpdatable(), f->DefaultValue(), f->Required(),
-                    f->ValidationRule(), f->ValidationText());
+                    f->OrdinalPosition(), f->SourceField(), f->SourceTable(), f->AllowZeroLength(),
+                    f->DataUpdatable(), f->DefaultValue(), f->Required(), f->ValidationRule(),
+                    f->ValidationText());
   }
   auto indexes = table.Indexes();
   for (int32_t i = 0; i < indexes->Count(); ++i) {
@@ -56,9 +55,9 @@ long WalkEverything(const Database& database) {
   auto queries = database.QueryDefs();
   for (int32_t i = 0; i < queries->Count(); ++i) {
     auto q = queries->Item(i);
-    values += Count(q->Name(), q->DateCreated(), q->LastUpdated(), q->Updatable(), q->Connect(),
-                    q->ODBCTimeout(), q->RecordsAffected(), q->ReturnsRecords(), q->SQL(),
-                    q->Type());
+    values +=
+        Count(q->Name(), q->DateCreated(), q->LastUpdated(), q->Updatable(), q->Connect(),
+              q->ODBCTimeout(), q->RecordsAffected(), q->ReturnsRecords(), q->SQL(), q->Type());
   }
   return values;
 }

@@ -41,7 +41,8 @@ class NorthwindModelTest : public testing::Test {
  protected:
   void SetUp() override {
     const auto folder = testing_support::SharedFixtures();
-    if (folder.empty()) GTEST_SKIP() << "shared fixtures folder " << JETSTRUCT_SHARED_FIXTURES << " is absent";
+    if (folder.empty())
+      GTEST_SKIP() << "shared fixtures folder " << JETSTRUCT_SHARED_FIXTURES << " is absent";
     const auto path = folder / "northwind-editor/Nwind.mdb";
     if (!std::filesystem::exists(path)) GTEST_SKIP() << "fixture " << path << " is absent";
     name_ = testing_support::FromUtf8(path.string());
@@ -73,14 +74,22 @@ TEST_F(NorthwindModelTest, DatabaseProperties) {
 
 TEST_F(NorthwindModelTest, TableDefsInNameOrderWithDaoAttributes) {
   const std::vector<std::pair<std::u16string, uint32_t>> expected = {
-      {u"Categories", 0},           {u"Customers", 0},
-      {u"Employees", 0},            {u"MSysACEs", 0x80000000u},
-      {u"MSysCmdbars", 2},          {u"MSysIMEXColumns", 2},
-      {u"MSysIMEXSpecs", 2},        {u"MSysModules", 2},
-      {u"MSysModules2", 2},         {u"MSysObjects", 0x80000000u},
-      {u"MSysQueries", 0x80000000u}, {u"MSysRelationships", 0x80000000u},
-      {u"Order Details", 0},        {u"Orders", 0},
-      {u"Products", 0},             {u"Shippers", 0},
+      {u"Categories", 0},
+      {u"Customers", 0},
+      {u"Employees", 0},
+      {u"MSysACEs", 0x80000000u},
+      {u"MSysCmdbars", 2},
+      {u"MSysIMEXColumns", 2},
+      {u"MSysIMEXSpecs", 2},
+      {u"MSysModules", 2},
+      {u"MSysModules2", 2},
+      {u"MSysObjects", 0x80000000u},
+      {u"MSysQueries", 0x80000000u},
+      {u"MSysRelationships", 0x80000000u},
+      {u"Order Details", 0},
+      {u"Orders", 0},
+      {u"Products", 0},
+      {u"Shippers", 0},
       {u"Suppliers", 0}};
   auto tables = database_->TableDefs();
   ASSERT_EQ(tables->Count(), static_cast<int32_t>(expected.size()));
@@ -108,10 +117,10 @@ TEST_F(NorthwindModelTest, OrdersTable) {
     int32_t attributes;
   };
   const std::vector<ExpectedField> expected = {
-      {u"OrderID", 4, 4, 17},      {u"CustomerID", 10, 5, 34},  {u"EmployeeID", 4, 4, 33},
-      {u"OrderDate", 8, 8, 33},    {u"RequiredDate", 8, 8, 33}, {u"ShippedDate", 8, 8, 33},
-      {u"ShipVia", 4, 4, 33},      {u"Freight", 5, 8, 33},      {u"ShipName", 10, 40, 34},
-      {u"ShipAddress", 10, 60, 34}, {u"ShipCity", 10, 15, 34},  {u"ShipRegion", 10, 15, 34},
+      {u"OrderID", 4, 4, 17},          {u"CustomerID", 10, 5, 34},  {u"EmployeeID", 4, 4, 33},
+      {u"OrderDate", 8, 8, 33},        {u"RequiredDate", 8, 8, 33}, {u"ShippedDate", 8, 8, 33},
+      {u"ShipVia", 4, 4, 33},          {u"Freight", 5, 8, 33},      {u"ShipName", 10, 40, 34},
+      {u"ShipAddress", 10, 60, 34},    {u"ShipCity", 10, 15, 34},   {u"ShipRegion", 10, 15, 34},
       {u"ShipPostalCode", 10, 10, 34}, {u"ShipCountry", 10, 15, 34}};
   auto fields = orders->Fields();
   ASSERT_EQ(fields->Count(), static_cast<int32_t>(expected.size()));
@@ -197,18 +206,28 @@ TEST_F(NorthwindModelTest, QueryDefsByNameWithTypes) {
     int16_t type;
     int16_t odbc_timeout;
   };
-  const std::vector<ExpectedQuery> expected = {
-      {u"Alphabetical List of Products", 0, 0}, {u"Catalog", 0, 0},
-      {u"Category Sales for 1995", 0, 60},     {u"Current Product List", 0, 60},
-      {u"Customers and Suppliers by City", 128, 60}, {u"Employee Sales by Country", 0, 60},
-      {u"Invoices", 0, 60},                    {u"Invoices Filter", 0, 60},
-      {u"Order Details Extended", 0, 60},      {u"Order Subtotals", 0, 60},
-      {u"Orders Qry", 0, 0},                   {u"Product Sales for 1995", 0, 60},
-      {u"Products Above Average Price", 0, 60}, {u"Products by Category", 0, 0},
-      {u"Quarterly Orders", 0, 60},            {u"Quarterly Orders by Product", 16, 60},
-      {u"Sales by Category", 0, 60},           {u"Sales by Year", 0, 60},
-      {u"Sales Totals by Amount", 0, 0},       {u"Summary of Sales by Quarter", 0, 0},
-      {u"Summary of Sales by Year", 0, 0},     {u"Ten Most Expensive Products", 0, 60}};
+  const std::vector<ExpectedQuery> expected = {{u"Alphabetical List of Products", 0, 0},
+                                               {u"Catalog", 0, 0},
+                                               {u"Category Sales for 1995", 0, 60},
+                                               {u"Current Product List", 0, 60},
+                                               {u"Customers and Suppliers by City", 128, 60},
+                                               {u"Employee Sales by Country", 0, 60},
+                                               {u"Invoices", 0, 60},
+                                               {u"Invoices Filter", 0, 60},
+                                               {u"Order Details Extended", 0, 60},
+                                               {u"Order Subtotals", 0, 60},
+                                               {u"Orders Qry", 0, 0},
+                                               {u"Product Sales for 1995", 0, 60},
+                                               {u"Products Above Average Price", 0, 60},
+                                               {u"Products by Category", 0, 0},
+                                               {u"Quarterly Orders", 0, 60},
+                                               {u"Quarterly Orders by Product", 16, 60},
+                                               {u"Sales by Category", 0, 60},
+                                               {u"Sales by Year", 0, 60},
+                                               {u"Sales Totals by Amount", 0, 0},
+                                               {u"Summary of Sales by Quarter", 0, 0},
+                                               {u"Summary of Sales by Year", 0, 0},
+                                               {u"Ten Most Expensive Products", 0, 60}};
   auto queries = database_->QueryDefs();
   ASSERT_EQ(queries->Count(), static_cast<int32_t>(expected.size()));
   for (int32_t i = 0; i < queries->Count(); ++i) {

@@ -1,7 +1,7 @@
 // Opening fails with Jet's number and text, and leaves nothing open.
 #include <gtest/gtest.h>
-#include <unistd.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>

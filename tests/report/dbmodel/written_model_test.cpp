@@ -49,7 +49,10 @@ jw::Database Description(jw::Format format) {
                      jw::TextProperty(u"ValidationText", u"xは不可")};
   jw::Column site = Col(u"ホームページ", jw::ColumnType::kMemo);
   site.hyperlink = true;
-  customers.columns = {id, name, site, Col(u"写真", jw::ColumnType::kOle),
+  customers.columns = {id,
+                       name,
+                       site,
+                       Col(u"写真", jw::ColumnType::kOle),
                        Col(u"有効", jw::ColumnType::kBoolean),
                        Col(u"与信", jw::ColumnType::kCurrency)};
   customers.indexes = {{u"PrimaryKey", {{u"顧客ID", false}}, true, false, false, false},
@@ -189,8 +192,8 @@ TEST_P(WrittenModelTest, TableDefsWithDaoAttributes) {
   }
   // Latin names first, then the Japanese ones by code unit.
   const std::vector<std::pair<std::u16string, uint32_t>> expected = {
-      {u"SQL受注", 0x20020000}, {u"USysSettings", 2}, {u"作業用", 0},
-      {u"受注", 0},             {u"外部", 0x40000000}, {u"顧客", 0}};
+      {u"SQL受注", 0x20020000}, {u"USysSettings", 2}, {u"作業用", 0}, {u"受注", 0},
+      {u"外部", 0x40000000},    {u"顧客", 0}};
   EXPECT_EQ(tables, expected);
 }
 
@@ -213,13 +216,12 @@ TEST_P(WrittenModelTest, Fields) {
     int32_t size;
     int32_t attributes;
   };
-  const std::vector<ExpectedField> expected = {
-      {u"顧客ID", 4, 4, 17},
-      {u"会社名", 10, 40, GetParam().text_attributes},
-      {u"ホームページ", 12, 0, 0x8022},
-      {u"写真", 11, 0, 34},
-      {u"有効", 1, 1, 33},
-      {u"与信", 5, 8, 33}};
+  const std::vector<ExpectedField> expected = {{u"顧客ID", 4, 4, 17},
+                                               {u"会社名", 10, 40, GetParam().text_attributes},
+                                               {u"ホームページ", 12, 0, 0x8022},
+                                               {u"写真", 11, 0, 34},
+                                               {u"有効", 1, 1, 33},
+                                               {u"与信", 5, 8, 33}};
   auto fields = Items(*Table(u"顧客")->Fields());
   ASSERT_EQ(fields.size(), expected.size());
   for (size_t i = 0; i < fields.size(); ++i) {
@@ -316,7 +318,8 @@ INSTANTIATE_TEST_SUITE_P(Formats, WrittenModelTest,
 
 TEST(WrittenReadOnlyTest, FileThatCannotBeWrittenIsNotUpdatable) {
   if (geteuid() == 0) GTEST_SKIP() << "running as root: file permissions do not stop writing";
-  const fs::path path = fs::temp_directory_path() / ("dbmodel_readonly_" + std::to_string(getpid()) + ".mdb");
+  const fs::path path =
+      fs::temp_directory_path() / ("dbmodel_readonly_" + std::to_string(getpid()) + ".mdb");
   jw::WriteDatabaseFile(Description(jw::Format::kJet4), path.string());
   fs::permissions(path, fs::perms::owner_read);
   {
@@ -330,7 +333,8 @@ TEST(WrittenReadOnlyTest, FileThatCannotBeWrittenIsNotUpdatable) {
 TEST(WrittenPasswordTest, DatabasePasswordRefusesTheOpen) {
   jw::Database db = Description(jw::Format::kJet4);
   db.password = u"secret";
-  const fs::path path = fs::temp_directory_path() / ("dbmodel_password_" + std::to_string(getpid()) + ".mdb");
+  const fs::path path =
+      fs::temp_directory_path() / ("dbmodel_password_" + std::to_string(getpid()) + ".mdb");
   jw::WriteDatabaseFile(db, path.string());
   try {
     testing_support::Open(path);
