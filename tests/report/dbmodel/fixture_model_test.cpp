@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <iterator>
 #include <map>
 #include <set>
 #include <string>
@@ -16,6 +17,7 @@
 namespace jetstruct::dbmodel {
 namespace {
 
+using testing_support::DateText;
 using testing_support::FromUtf8;
 using testing_support::LibmdbView;
 using testing_support::ToUtf8;
@@ -57,12 +59,22 @@ void ExpectOrderedByName(const std::vector<std::unique_ptr<Element>>& items) {
   }
 }
 
-TEST_P(FixtureModelTest, TableDefsAreTheCatalogsTablesAndLinks) {
+TEST_P(FixtureModelTest, TableDefsAreTheCatalogsTablesAndLinksWithTheirDates) {
   auto tables = Items(*database_->TableDefs());
   std::multiset<std::string> ours, theirs;
-  for (const auto& table : tables) ours.insert(ToUtf8(table->Name()));
-  for (const auto& table : view_.tables) theirs.insert(table.name);
-  EXPECT_EQ(ours, theirs);
+  for (const auto& table : tables) {
+    ours.insert(ToUtf8(table->Name()) + " " + DateText(table->DateCreated()) + " " +
+                DateText(table->LastUpdated()));
+  }
+  for (const auto& table : view_.tables) {
+    theirs.insert(table.name + " " + table.date_create + " " + table.date_update);
+  }
+  std::vector<std::string> only_ours, only_theirs;
+  std::set_difference(ours.begin(), ours.end(), theirs.begin(), theirs.end(),
+                      std::back_inserter(only_ours));
+  std::set_difference(theirs.begin(), theirs.end(), ours.begin(), ours.end(),
+                      std::back_inserter(only_theirs));
+  EXPECT_EQ(only_ours, only_theirs) << "(left: the model's only; right: libmdb's only)";
 }
 
 TEST_P(FixtureModelTest, LocalTablesAgreeWithTheirDefinitions) {
@@ -163,15 +175,18 @@ TEST_P(FixtureModelTest, RelationsAreMSysRelationshipsGroupedByName) {
   }
 }
 
-TEST_P(FixtureModelTest, QueryDefsAreTheCatalogsQueriesWithTheirTypes) {
-  std::map<std::string, int> expected;
-  for (const auto& [name, flags] : view_.queries) expected[name] = flags & 0xF0;
+TEST_P(FixtureModelTest, QueryDefsAreTheCatalogsQueriesWithTypesAndDates) {
+  std::map<std::string, const LibmdbView::Query*> expected;
+  for (const auto& query : view_.queries) expected[query.name] = &query;
   auto queries = Items(*database_->QueryDefs());
   ASSERT_EQ(queries.size(), expected.size());
   for (const auto& query : queries) {
     const std::string name = ToUtf8(query->Name());
     SCOPED_TRACE(name);
-    EXPECT_EQ(query->Type(), expected.at(name));
+    const LibmdbView::Query& want = *expected.at(name);
+    EXPECT_EQ(query->Type(), want.flags & 0xF0);
+    EXPECT_EQ(DateText(query->DateCreated()), want.date_create);
+    EXPECT_EQ(DateText(query->LastUpdated()), want.date_update);
     const Text sql = query->SQL();
     EXPECT_FALSE(sql.empty());
   }

@@ -73,6 +73,7 @@ struct CatalogRow {
   long id = 0, parent_id = 0;
   std::string name;
   int type = 0, flags = 0;
+  std::string date_create, date_update;
 };
 
 std::vector<CatalogRow> ReadCatalogRows(MdbHandle* mdb) {
@@ -82,8 +83,9 @@ std::vector<CatalogRow> ReadCatalogRows(MdbHandle* mdb) {
   if (!table) return rows;
   mdb_read_columns(table.get());
   mdb_rewind_table(table.get());
-  static const char* kColumns[] = {"Id", "ParentId", "Name", "Type", "Flags"};
-  constexpr int kCount = 5;
+  static const char* kColumns[] = {"Id",    "ParentId",   "Name",      "Type",
+                                   "Flags", "DateCreate", "DateUpdate"};
+  constexpr int kCount = 7;
   std::vector<std::string> buffers(kCount, std::string(MDB_BIND_SIZE, '\0'));
   std::vector<int> lengths(kCount);
   for (int i = 0; i < kCount; ++i) {
@@ -93,7 +95,7 @@ std::vector<CatalogRow> ReadCatalogRows(MdbHandle* mdb) {
   while (mdb_fetch_row(table.get())) {
     auto text = [&](int i) { return std::string(buffers[i].data(), lengths[i]); };
     rows.push_back({std::atol(text(0).c_str()), std::atol(text(1).c_str()), text(2),
-                    std::atoi(text(3).c_str()), std::atoi(text(4).c_str())});
+                    std::atoi(text(3).c_str()), std::atoi(text(4).c_str()), text(5), text(6)});
   }
   return rows;
 }
@@ -103,6 +105,7 @@ std::vector<CatalogRow> ReadCatalogRows(MdbHandle* mdb) {
 std::optional<LibmdbView> ReadWithLibmdb(const std::string& path) {
   std::unique_ptr<MdbHandle, HandleCloser> mdb(mdb_open(path.c_str(), MDB_NOFLAGS));
   if (!mdb || !mdb_read_catalog(mdb.get(), MDB_ANY)) return std::nullopt;
+  mdb_set_date_fmt(mdb.get(), "%Y-%m-%d %H:%M:%S");
   const std::vector<CatalogRow> rows = ReadCatalogRows(mdb.get());
   long tables_container = -1;
   for (const CatalogRow& row : rows) {
@@ -114,7 +117,7 @@ std::optional<LibmdbView> ReadWithLibmdb(const std::string& path) {
   for (const CatalogRow& row : rows) {
     if (row.parent_id != tables_container) continue;
     if (row.type == 5) {
-      view.queries.emplace_back(row.name, row.flags);
+      view.queries.push_back({row.name, row.flags, row.date_create, row.date_update});
       continue;
     }
     if (row.type != 1 && row.type != 4 && row.type != 6) continue;
@@ -122,6 +125,8 @@ std::optional<LibmdbView> ReadWithLibmdb(const std::string& path) {
     table.name = row.name;
     table.type = row.type;
     table.flags = row.flags;
+    table.date_create = row.date_create;
+    table.date_update = row.date_update;
     if (row.type != 1) continue;
     for (unsigned i = 0; i < mdb->num_catalog; ++i) {
       auto* entry = static_cast<MdbCatalogEntry*>(g_ptr_array_index(mdb->catalog, i));

@@ -22,6 +22,7 @@ struct LibmdbTable {
   std::string name;
   int type = 0;  // MSysObjects.Type
   int flags = 0;
+  std::string date_create, date_update;  // "YYYY-MM-DD hh:mm:ss"
   unsigned rows = 0;
   std::vector<LibmdbColumn> columns;  // in column-number order
   std::vector<std::string> index_names;
@@ -37,7 +38,12 @@ struct LibmdbView {
   // MSysObjects rows under the Tables container: Types 1, 4 and 6 (with the
   // definitions of Type 1), and 5.
   std::vector<LibmdbTable> tables;
-  std::vector<std::pair<std::string, int>> queries;  // name, Flags
+  struct Query {
+    std::string name;
+    int flags = 0;
+    std::string date_create, date_update;
+  };
+  std::vector<Query> queries;
   std::vector<LibmdbRelationRow> relationships;
 };
 

@@ -19,6 +19,10 @@ std::unique_ptr<Database> Open(const std::filesystem::path& path);
 std::u16string FromUtf8(const std::string& text);
 std::string ToUtf8(const std::u16string& text);
 
+// "YYYY-MM-DD hh:mm:ss" of an OLE date after 1899-12-30, to the second (the
+// form libmdb is asked to print dates in).
+std::string DateText(DateTime date);
+
 // Number of file descriptors the process has open.
 int OpenDescriptorCount();
 

@@ -3,8 +3,6 @@
 // mdb-schema) and from the rules of docs/dao-model.md.
 #include <gtest/gtest.h>
 
-#include <cmath>
-#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -14,28 +12,8 @@
 namespace jetstruct::dbmodel {
 namespace {
 
+using testing_support::DateText;
 using testing_support::ToUtf8;
-
-// "YYYY-MM-DD hh:mm:ss" of an OLE date (dates after 1899-12-30), to the
-// nearest second.
-std::string DateText(DateTime date) {
-  const long long seconds = std::llround(date.days * 86400.0);
-  const long long rest = seconds % 86400;
-  // Civil date from days since 1970-01-01 (H. Hinnant's algorithm).
-  const long long z = seconds / 86400 - 25569 + 719468;
-  const long long era = z / 146097;
-  const long long doe = z - era * 146097;
-  const long long yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
-  const long long doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
-  const long long mp = (5 * doy + 2) / 153;
-  const long long day = doy - (153 * mp + 2) / 5 + 1;
-  const long long month = mp < 10 ? mp + 3 : mp - 9;
-  const long long year = yoe + era * 400 + (month <= 2 ? 1 : 0);
-  char text[64];
-  std::snprintf(text, sizeof text, "%04lld-%02lld-%02lld %02lld:%02lld:%02lld", year, month, day,
-                rest / 3600, rest / 60 % 60, rest % 60);
-  return text;
-}
 
 class NorthwindModelTest : public testing::Test {
  protected:
