@@ -4,11 +4,13 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <string>
 
 #include "model_test_support.h"
+#include "model_walk.h"
 #include "platform/failure.h"
 #include "report/dbmodel/jet/database.h"
 
@@ -89,6 +91,31 @@ TEST_F(DamagedModelTest, DamagedCatalogFailsTheOpen) {
   const int descriptors = testing_support::OpenDescriptorCount();
   ExpectCorrupt([&] { testing_support::Open(copy_); });
   EXPECT_EQ(testing_support::OpenDescriptorCount(), descriptors);
+}
+
+// A file cut short anywhere opens and walks to the end or stops at the
+// reader's failure; nothing else escapes and nothing stays open.
+TEST_F(DamagedModelTest, CutShortFilesWalkOrFailCleanly) {
+  const auto size = fs::file_size(source_);
+  const int descriptors = testing_support::OpenDescriptorCount();
+  int walked = 0, failed = 0;
+  for (uintmax_t page = 0; page * kJet3PageSize < size; page += 23) {
+    for (uintmax_t cut : {page * kJet3PageSize, page * kJet3PageSize + 700}) {
+      fs::resize_file(copy_, cut);
+      try {
+        auto database = testing_support::Open(copy_);
+        testing_support::WalkEverything(*database);
+        ++walked;
+      } catch (const Failure& failure) {
+        EXPECT_GE(failure.number(), 3000) << "cut at " << cut;
+        ++failed;
+      }
+      fs::copy_file(source_, copy_, fs::copy_options::overwrite_existing);
+    }
+  }
+  EXPECT_GT(failed, 0);
+  EXPECT_EQ(testing_support::OpenDescriptorCount(), descriptors);
+  std::printf("cut copies: %d walked, %d failed\n", walked, failed);
 }
 
 }  // namespace
