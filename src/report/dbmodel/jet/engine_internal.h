@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -114,7 +115,27 @@ RowBytes ReadRowBytes(const State& state, RowLocation location);
 TableDefinition DecodeTableDefinition(const State& state, uint32_t tdef_page);
 std::vector<Row> DecodeRows(const State& state, const TableDefinition& table,
                             std::span<const std::u16string_view> column_names);
-Bytes ReadLongValue(const State& state, const ByteReader& field);
+// The bytes of a long value (Memo, OLE): in place on their page when stored
+// in one piece, joined when stored as a chain.
+class LongValue {
+ public:
+  LongValue(std::optional<Page> page, std::span<const uint8_t> in_place)
+      : page_(std::move(page)), in_place_(in_place) {}
+  explicit LongValue(Bytes joined) : joined_(std::move(joined)), is_joined_(true) {}
+  std::span<const uint8_t> bytes() const {
+    return is_joined_ ? std::span(reinterpret_cast<const uint8_t*>(joined_.data()), joined_.size())
+                      : in_place_;
+  }
+
+ private:
+  std::optional<Page> page_;  // keeps a value stored on another page alive
+  std::span<const uint8_t> in_place_;
+  Bytes joined_;
+  bool is_joined_ = false;
+};
+// `field` is the 12-byte long value field of a row (and what follows it
+// when the value is stored in the row).
+LongValue ReadLongValue(const State& state, const ByteReader& field);
 
 // Where a Memo or OLE value's bytes are: a long value field of a row, or the
 // bytes themselves (property blocks).
@@ -123,7 +144,8 @@ enum class LongValues { kInRow, kInline };
 // null mask). Raises 3049 when the bytes are too few for the type.
 Value DecodeValue(const State& state, uint8_t type, const ByteReader& data,
                   LongValues long_values, uint8_t scale);
-std::vector<PropertySet> DecodeProperties(const State& state, std::string_view block);
+std::vector<PropertySet> DecodeProperties(const State& state, std::string_view block,
+                                          std::span<const std::u16string_view> wanted);
 
 }  // namespace jetstruct::jet
 
