@@ -677,8 +677,10 @@ TEST(PropertiesTest, OnlyTheNamesAskedFor) {
   ASSERT_EQ(sets[0].properties.size(), 1u);
   EXPECT_EQ(sets[0].properties[0].value, Value(std::u16string(u"Orders")));
   EXPECT_EQ(sets[1].name, u"Price");
-  ASSERT_EQ(sets[1].properties.size(), 1u);
+  ASSERT_EQ(sets[1].properties.size(), 2u);
   EXPECT_EQ(sets[1].properties[0].name, u"Required");
+  EXPECT_EQ(sets[1].properties[1].name, u"Caption");
+  EXPECT_EQ(sets[1].properties[1].value, Value(std::u16string(u"Memo")));
 }
 
 struct BlockDamage {
