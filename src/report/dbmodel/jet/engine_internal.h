@@ -32,14 +32,14 @@ std::unique_ptr<ByteSource> MemorySource(std::string_view bytes);
 // One page, decrypted, kept alive while a reader of it is in use.
 class Page {
  public:
-  Page(std::shared_ptr<const std::vector<uint8_t>> bytes, uint32_t number,
+  Page(std::shared_ptr<const uint8_t[]> bytes, size_t size, uint32_t number,
        const std::u16string& database_name)
-      : bytes_(std::move(bytes)), number_(number), reader_(*bytes_, database_name) {}
+      : bytes_(std::move(bytes)), number_(number), reader_({bytes_.get(), size}, database_name) {}
   uint32_t number() const { return number_; }
   const ByteReader& reader() const { return reader_; }
 
  private:
-  std::shared_ptr<const std::vector<uint8_t>> bytes_;
+  std::shared_ptr<const uint8_t[]> bytes_;
   uint32_t number_;
   ByteReader reader_;
 };
@@ -62,7 +62,7 @@ class PageStore {
   uint32_t page_key_;
   uint32_t page_count_;
   const std::u16string* database_name_;
-  mutable std::unordered_map<uint32_t, std::shared_ptr<const std::vector<uint8_t>>> cache_;
+  mutable std::unordered_map<uint32_t, std::shared_ptr<const uint8_t[]>> cache_;
 };
 
 // Stored text to the process's 16-bit text: Jet 4 / ACE UCS-2 (compressed

@@ -259,9 +259,12 @@ std::vector<Row> DecodeRows(const State& state, const TableDefinition& table,
     auto position = table.FindColumn(name);
     wanted.push_back(position ? &table.columns[*position] : nullptr);
   }
+  std::vector<uint32_t> pages = TablePages(state, table);
   std::vector<Row> rows;
+  // The stored count, where the pages could hold that many rows.
+  rows.reserve(std::min<size_t>(table.row_count, pages.size() * 256));
   std::vector<size_t> offsets;
-  for (uint32_t number : TablePages(state, table)) {
+  for (uint32_t number : pages) {
     Page page = state.pages->Read(number);
     const ByteReader& reader = page.reader();
     if (reader.U8(0) != kDataPage || reader.U32(4) != table.page) continue;
