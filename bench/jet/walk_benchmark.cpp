@@ -5,6 +5,7 @@
 #include <benchmark/benchmark.h>
 
 #include <filesystem>
+#include <fstream>
 
 #include "full_walk.h"
 #include "jet_image.h"
@@ -32,15 +33,21 @@ std::string ImageWithRows(int rows) {
   return image.Bytes();
 }
 
+// From a file, as the program reads: only the pages needed are read.
 void BM_WalkWithRows(benchmark::State& state) {
   const std::string bytes = ImageWithRows(static_cast<int>(state.range(0)));
+  const std::string path = (std::filesystem::temp_directory_path() /
+                            ("jet_walk_benchmark_" + std::to_string(state.range(0)) + ".mdb"))
+                               .string();
+  std::ofstream(path, std::ios::binary) << bytes;
   for (auto _ : state) {
-    jetstruct::jet::Database db = jetstruct::jet::Database::FromBytes(bytes, u"bench");
+    jetstruct::jet::Database db = jetstruct::jet::Database::Open(path, u"bench");
     benchmark::DoNotOptimize(jt::FullWalk(db));
   }
+  std::filesystem::remove(path);
   state.counters["file_bytes"] = static_cast<double>(bytes.size());
 }
-// 1000 rows fill a few dozen pages; the usage map of one row reaches 512 pages.
+// A hundred times the rows: 4000 rows fill some fifty pages.
 BENCHMARK(BM_WalkWithRows)->Arg(40)->Arg(4000);
 
 void BM_WalkNorthwind(benchmark::State& state) {
