@@ -236,8 +236,9 @@ std::vector<Row> Database::ReadRows(const TableDefinition& table,
   return DecodeRows(*state_, table, column_names);
 }
 
-std::vector<PropertySet> Database::ReadProperties(std::string_view block) const {
-  return DecodeProperties(*state_, block);
+std::vector<PropertySet> Database::ReadProperties(
+    std::string_view block, std::span<const std::u16string_view> names) const {
+  return DecodeProperties(*state_, block, names);
 }
 
 std::u16string Database::DecodeText(std::string_view bytes) const {
@@ -263,16 +264,16 @@ std::optional<double> DateOf(const ByteReader& context, const Value& value) {
   return std::get<DateValue>(value).days;
 }
 
-std::u16string TextOf(const ByteReader& context, const Value& value) {
+std::u16string TextOf(const ByteReader& context, Value& value) {
   if (std::holds_alternative<Null>(value)) return {};
   context.Check(std::holds_alternative<std::u16string>(value));
-  return std::get<std::u16string>(value);
+  return std::move(std::get<std::u16string>(value));
 }
 
-Bytes BytesOf(const ByteReader& context, const Value& value) {
+Bytes BytesOf(const ByteReader& context, Value& value) {
   if (std::holds_alternative<Null>(value)) return {};
   context.Check(std::holds_alternative<Bytes>(value));
-  return std::get<Bytes>(value);
+  return std::move(std::get<Bytes>(value));
 }
 
 constexpr uint32_t kCatalogPage = 2;
@@ -293,7 +294,7 @@ std::vector<CatalogEntry> Database::ReadCatalog() const {
   std::vector<CatalogEntry> entries;
   entries.reserve(rows.size());
   for (Row& row : rows) {
-    const std::vector<Value>& v = row.values;
+    std::vector<Value>& v = row.values;
     CatalogEntry& entry = entries.emplace_back();
     entry.id = IntegerOf(context, v[0]);
     entry.parent_id = IntegerOf(context, v[1]);

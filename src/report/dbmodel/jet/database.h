@@ -280,9 +280,12 @@ class Database {
   std::vector<Row> ReadRows(const TableDefinition& table,
                             std::span<const std::u16string_view> column_names) const;
 
-  // Decodes a property block (MSysObjects.LvProp). An empty block gives no
-  // sets. Raises 3049 when the block is damaged.
-  std::vector<PropertySet> ReadProperties(std::string_view block) const;
+  // Decodes a property block (MSysObjects.LvProp): every set, with the
+  // properties of the names given (exact names; all of them when none are
+  // given), in stored order. An empty block gives no sets. Raises 3049 when
+  // the block is damaged, whichever properties are asked for.
+  std::vector<PropertySet> ReadProperties(
+      std::string_view block, std::span<const std::u16string_view> names = {}) const;
 
   // Text of this database's Jet 3 code page (or UCS-2 on Jet 4 / ACE) as the
   // engine decodes stored names; exposed for callers that hold raw bytes.

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -31,14 +32,14 @@ std::unique_ptr<ByteSource> MemorySource(std::string_view bytes);
 // One page, decrypted, kept alive while a reader of it is in use.
 class Page {
  public:
-  Page(std::shared_ptr<const std::vector<uint8_t>> bytes, uint32_t number,
+  Page(std::shared_ptr<const uint8_t[]> bytes, size_t size, uint32_t number,
        const std::u16string& database_name)
-      : bytes_(std::move(bytes)), number_(number), reader_(*bytes_, database_name) {}
+      : bytes_(std::move(bytes)), number_(number), reader_({bytes_.get(), size}, database_name) {}
   uint32_t number() const { return number_; }
   const ByteReader& reader() const { return reader_; }
 
  private:
-  std::shared_ptr<const std::vector<uint8_t>> bytes_;
+  std::shared_ptr<const uint8_t[]> bytes_;
   uint32_t number_;
   ByteReader reader_;
 };
@@ -61,7 +62,7 @@ class PageStore {
   uint32_t page_key_;
   uint32_t page_count_;
   const std::u16string* database_name_;
-  mutable std::unordered_map<uint32_t, std::shared_ptr<const std::vector<uint8_t>>> cache_;
+  mutable std::unordered_map<uint32_t, std::shared_ptr<const uint8_t[]>> cache_;
 };
 
 // Stored text to the process's 16-bit text: Jet 4 / ACE UCS-2 (compressed
@@ -114,7 +115,27 @@ RowBytes ReadRowBytes(const State& state, RowLocation location);
 TableDefinition DecodeTableDefinition(const State& state, uint32_t tdef_page);
 std::vector<Row> DecodeRows(const State& state, const TableDefinition& table,
                             std::span<const std::u16string_view> column_names);
-Bytes ReadLongValue(const State& state, const ByteReader& field);
+// The bytes of a long value (Memo, OLE): in place on their page when stored
+// in one piece, joined when stored as a chain.
+class LongValue {
+ public:
+  LongValue(std::optional<Page> page, std::span<const uint8_t> in_place)
+      : page_(std::move(page)), in_place_(in_place) {}
+  explicit LongValue(Bytes joined) : joined_(std::move(joined)), is_joined_(true) {}
+  std::span<const uint8_t> bytes() const {
+    return is_joined_ ? std::span(reinterpret_cast<const uint8_t*>(joined_.data()), joined_.size())
+                      : in_place_;
+  }
+
+ private:
+  std::optional<Page> page_;  // keeps a value stored on another page alive
+  std::span<const uint8_t> in_place_;
+  Bytes joined_;
+  bool is_joined_ = false;
+};
+// `field` is the 12-byte long value field of a row (and what follows it
+// when the value is stored in the row).
+LongValue ReadLongValue(const State& state, const ByteReader& field);
 
 // Where a Memo or OLE value's bytes are: a long value field of a row, or the
 // bytes themselves (property blocks).
@@ -123,7 +144,8 @@ enum class LongValues { kInRow, kInline };
 // null mask). Raises 3049 when the bytes are too few for the type.
 Value DecodeValue(const State& state, uint8_t type, const ByteReader& data,
                   LongValues long_values, uint8_t scale);
-std::vector<PropertySet> DecodeProperties(const State& state, std::string_view block);
+std::vector<PropertySet> DecodeProperties(const State& state, std::string_view block,
+                                          std::span<const std::u16string_view> wanted);
 
 }  // namespace jetstruct::jet
 

@@ -39,15 +39,18 @@ PageStore::PageStore(std::unique_ptr<ByteSource> source, size_t page_size, uint3
       page_key_(page_key),
       page_count_(static_cast<uint32_t>(
           std::min<uint64_t>(source_->size() / page_size, UINT32_MAX))),
-      database_name_(&database_name) {}
+      database_name_(&database_name) {
+  cache_.reserve(kCachedPages);
+}
 
 Page PageStore::Read(uint32_t number) const {
   if (number >= page_count_) RaiseCorrupt(*database_name_);
   if (auto it = cache_.find(number); it != cache_.end()) {
-    return Page(it->second, number, *database_name_);
+    return Page(it->second, page_size_, number, *database_name_);
   }
-  auto bytes = std::make_shared<std::vector<uint8_t>>(page_size_);
-  if (!source_->Read(static_cast<uint64_t>(number) * page_size_, *bytes)) {
+  auto bytes = std::make_shared_for_overwrite<uint8_t[]>(page_size_);
+  std::span<uint8_t> page(bytes.get(), page_size_);
+  if (!source_->Read(static_cast<uint64_t>(number) * page_size_, page)) {
     RaiseFailure(kFailureCannotOpen, *database_name_);
   }
   if (page_key_ != 0 && number != 0) {
@@ -55,11 +58,11 @@ Page PageStore::Read(uint32_t number) const {
     const uint8_t key_bytes[4] = {static_cast<uint8_t>(key), static_cast<uint8_t>(key >> 8),
                                   static_cast<uint8_t>(key >> 16),
                                   static_cast<uint8_t>(key >> 24)};
-    ApplyRc4(key_bytes, *bytes);
+    ApplyRc4(key_bytes, page);
   }
   if (cache_.size() >= kCachedPages) cache_.clear();
   cache_.emplace(number, bytes);
-  return Page(std::move(bytes), number, *database_name_);
+  return Page(std::move(bytes), page_size_, number, *database_name_);
 }
 
 }  // namespace jetstruct::jet

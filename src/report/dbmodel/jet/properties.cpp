@@ -25,6 +25,19 @@ namespace {
 
 constexpr uint16_t kNamesChunk = 0x0080;
 
+// Whether a stored name is `name`, without decoding it: Jet 3 names of
+// ASCII letters are one byte each, Jet 4 names UCS-2.
+bool StoredNameIs(const FormatTable& format, std::span<const uint8_t> stored,
+                  std::u16string_view name) {
+  size_t width = format.jet3 ? 1 : 2;
+  if (stored.size() != name.size() * width) return false;
+  for (size_t i = 0; i < name.size(); ++i) {
+    char16_t c = format.jet3 ? stored[i] : static_cast<char16_t>(stored[2 * i] | (stored[2 * i + 1] << 8));
+    if (c != name[i] || (format.jet3 && c >= 0x80)) return false;
+  }
+  return true;
+}
+
 std::u16string DecodeName(const State& state, const ByteReader& reader, size_t offset,
                           size_t* next) {
   size_t length = reader.U16(offset);
@@ -34,7 +47,7 @@ std::u16string DecodeName(const State& state, const ByteReader& reader, size_t o
 }
 
 PropertySet DecodeSet(const State& state, uint16_t kind, const ByteReader& chunk,
-                      const std::vector<std::u16string>& names) {
+                      const std::vector<std::u16string>& names, const std::vector<bool>& wanted) {
   PropertySet set;
   set.kind = kind;
   size_t header_length = chunk.U32(0);
@@ -49,26 +62,28 @@ PropertySet DecodeSet(const State& state, uint16_t kind, const ByteReader& chunk
     size_t entry_length = chunk.U16(offset);
     chunk.Check(entry_length >= 8);
     ByteReader entry = chunk.Sub(offset, entry_length);
+    offset += entry_length;
+    size_t name_index = entry.U16(4);
+    entry.Check(name_index < names.size());
+    ByteReader value = entry.Sub(8, entry.U16(6));
+    if (!wanted[name_index]) continue;
     Property& property = set.properties.emplace_back();
     property.flags = entry.U8(2);
     property.type = entry.U8(3);
-    size_t name_index = entry.U16(4);
-    entry.Check(name_index < names.size());
     property.name = names[name_index];
-    ByteReader value = entry.Sub(8, entry.U16(6));
     if (property.type == kTypeBoolean) {
       property.value = value.U8(0) != 0;
     } else {
       property.value = DecodeValue(state, property.type, value, LongValues::kInline, 0);
     }
-    offset += entry_length;
   }
   return set;
 }
 
 }  // namespace
 
-std::vector<PropertySet> DecodeProperties(const State& state, std::string_view block) {
+std::vector<PropertySet> DecodeProperties(const State& state, std::string_view block,
+                                          std::span<const std::u16string_view> wanted_names) {
   std::vector<PropertySet> sets;
   if (block.empty()) return sets;
   ByteReader reader(std::span(reinterpret_cast<const uint8_t*>(block.data()), block.size()),
@@ -76,6 +91,7 @@ std::vector<PropertySet> DecodeProperties(const State& state, std::string_view b
   std::string_view magic = reader.Chars(0, 4);
   reader.Check(magic == std::string_view("KKD\0", 4) || magic == std::string_view("MR2\0", 4));
   std::vector<std::u16string> names;
+  std::vector<bool> wanted;  // by name index
   size_t offset = 4;
   while (offset < reader.size()) {
     size_t chunk_length = reader.U32(offset);
@@ -85,10 +101,20 @@ std::vector<PropertySet> DecodeProperties(const State& state, std::string_view b
     ByteReader body = chunk.From(6);
     if (type == kNamesChunk) {
       size_t position = 0;
-      while (position < body.size()) names.push_back(DecodeName(state, body, position, &position));
+      while (position < body.size()) {
+        size_t length = body.U16(position);
+        auto stored = body.Bytes(position + 2, length);
+        position += 2 + length;
+        bool asked = wanted_names.empty();
+        for (std::u16string_view name : wanted_names) {
+          asked = asked || StoredNameIs(*state.format, stored, name);
+        }
+        wanted.push_back(asked);
+        names.push_back(asked ? state.text->Decode(stored) : std::u16string());
+      }
     } else if (type == kPropertiesOfObject || type == kPropertiesOfColumn ||
                type == kPropertiesOfIndex) {
-      sets.push_back(DecodeSet(state, type, body, names));
+      sets.push_back(DecodeSet(state, type, body, names, wanted));
     }
     offset += chunk_length;
   }

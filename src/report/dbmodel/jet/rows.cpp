@@ -124,8 +124,11 @@ std::vector<uint32_t> TablePages(const State& state, const TableDefinition& tabl
 // 256-byte step, the first variable column past it.
 class RowDecoder {
  public:
-  RowDecoder(const State& state, const TableDefinition& table, const ByteReader& row)
-      : state_(state), format_(*state.format), row_(row) {
+  // `offsets` is scratch space, reused from row to row.
+  RowDecoder(const State& state, const TableDefinition& table, const ByteReader& row,
+             std::vector<size_t>& offsets)
+      : state_(state), format_(*state.format), row_(row), variable_offsets_(offsets) {
+    variable_offsets_.clear();
     size_t n = row_.size();
     columns_in_row_ = format_.jet3 ? row_.U8(0) : row_.U16(0);
     mask_size_ = (columns_in_row_ + 7) / 8;
@@ -185,7 +188,7 @@ class RowDecoder {
   size_t columns_in_row_ = 0;
   size_t mask_size_ = 0;
   size_t mask_start_ = 0;
-  std::vector<size_t> variable_offsets_;
+  std::vector<size_t>& variable_offsets_;
 };
 
 // Bytes a fixed-size value of `type` needs, 0 for types of any length.
@@ -229,14 +232,14 @@ Value DecodeValue(const State& state, uint8_t type, const ByteReader& data,
       return decimal;
     }
     case kTypeText: return state.text->Decode(all());
-    case kTypeMemo: {
+    case kTypeMemo:
       if (long_values == LongValues::kInline) return state.text->Decode(all());
-      Bytes bytes = ReadLongValue(state, data);
-      return state.text->Decode(
-          std::span(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()));
-    }
+      return state.text->Decode(ReadLongValue(state, data).bytes());
     case kTypeOle:
-      if (long_values == LongValues::kInRow) return ReadLongValue(state, data);
+      if (long_values == LongValues::kInRow) {
+        LongValue value = ReadLongValue(state, data);
+        return Bytes(value.bytes().begin(), value.bytes().end());
+      }
       [[fallthrough]];
     default: {
       auto bytes = all();
@@ -256,8 +259,12 @@ std::vector<Row> DecodeRows(const State& state, const TableDefinition& table,
     auto position = table.FindColumn(name);
     wanted.push_back(position ? &table.columns[*position] : nullptr);
   }
+  std::vector<uint32_t> pages = TablePages(state, table);
   std::vector<Row> rows;
-  for (uint32_t number : TablePages(state, table)) {
+  // The stored count, where the pages could hold that many rows.
+  rows.reserve(std::min<size_t>(table.row_count, pages.size() * 256));
+  std::vector<size_t> offsets;
+  for (uint32_t number : pages) {
     Page page = state.pages->Read(number);
     const ByteReader& reader = page.reader();
     if (reader.U8(0) != kDataPage || reader.U32(4) != table.page) continue;
@@ -267,7 +274,7 @@ std::vector<Row> DecodeRows(const State& state, const TableDefinition& table,
       if (row.deleted) continue;
       row = FollowOverflow(state, std::move(row));
       ByteReader bytes = row.reader();
-      RowDecoder decoder(state, table, bytes);
+      RowDecoder decoder(state, table, bytes, offsets);
       Row& values = rows.emplace_back();
       values.values.reserve(wanted.size());
       for (const Column* column : wanted) {
@@ -285,16 +292,16 @@ std::vector<Row> DecodeRows(const State& state, const TableDefinition& table,
 //          (0 at the end) and then a piece of the value
 //   +4  4  row pointer (kinds 0x40000000 and 0)
 //   +8  4  unused
-Bytes ReadLongValue(const State& state, const ByteReader& field) {
+LongValue ReadLongValue(const State& state, const ByteReader& field) {
   uint32_t head = field.U32(0);
   size_t length = head & 0x3FFFFFFFu;
   uint32_t kind = head & 0xC0000000u;
-  auto as_bytes = [](std::span<const uint8_t> span) { return Bytes(span.begin(), span.end()); };
-  if (kind == 0x80000000u) return as_bytes(field.Bytes(12, length));
+  if (kind == 0x80000000u) return LongValue(std::nullopt, field.Bytes(12, length));
   uint32_t pointer = field.U32(4);
   if (kind == 0x40000000u) {
     RowBytes row = ReadRowBytes(state, RowPointer(pointer));
-    return as_bytes(row.reader().Bytes(0, length));
+    auto bytes = row.reader().Bytes(0, length);
+    return LongValue(std::move(row.page), bytes);
   }
   field.Check(kind == 0 &&
               length <= uint64_t{state.pages->page_count()} * state.pages->page_size());
@@ -309,7 +316,7 @@ Bytes ReadLongValue(const State& state, const ByteReader& field) {
     auto bytes = piece.Bytes(4, take);
     value.append(bytes.begin(), bytes.end());
   }
-  return value;
+  return LongValue(std::move(value));
 }
 
 }  // namespace jetstruct::jet

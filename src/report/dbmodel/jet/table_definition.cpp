@@ -1,6 +1,6 @@
 // Table definitions. The layout is written down beside the per-version
 // offsets in format.cpp.
-#include <unordered_set>
+#include <algorithm>
 
 #include "report/dbmodel/jet/engine_internal.h"
 
@@ -17,16 +17,19 @@ constexpr uint16_t kUnusedKeySlot = 0xFFFF;
 // page without its 8-byte header.
 std::vector<uint8_t> JoinDefinitionPages(const State& state, uint32_t first_page) {
   std::vector<uint8_t> joined;
-  std::unordered_set<uint32_t> seen;
+  std::vector<uint32_t> seen;  // a few pages at most
   uint32_t number = first_page;
   while (number != 0) {
-    if (!seen.insert(number).second || seen.size() > kMaxDefinitionPages) {
+    if (std::find(seen.begin(), seen.end(), number) != seen.end() ||
+        seen.size() == kMaxDefinitionPages) {
       RaiseCorrupt(state.name);
     }
+    seen.push_back(number);
     Page page = state.pages->Read(number);
     const ByteReader& reader = page.reader();
     reader.Check(reader.U8(0) == kTableDefinitionPage);
     auto bytes = reader.Bytes(0, reader.size());
+    if (joined.empty()) joined.reserve(bytes.size());
     joined.insert(joined.end(), bytes.begin() + (joined.empty() ? 0 : 8), bytes.end());
     number = reader.U32(4);
   }

@@ -1,5 +1,6 @@
 #include <iconv.h>
 
+#include <array>
 #include <map>
 #include <mutex>
 #include <string>
@@ -10,20 +11,37 @@
 namespace jetstruct::jet {
 namespace {
 
-// Windows-1252 bytes 0x80-0x9F; the five unassigned bytes map to the C1
-// control of the same value, as Windows does.
-constexpr char16_t kCp1252High[32] = {
-    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
-    0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0x008D, 0x017D, 0x008F,
-    0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
-    0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178,
-};
+// Windows-1252, byte by byte; the five unassigned bytes of 0x80-0x9F map to
+// the C1 control of the same value, as Windows does.
+constexpr std::array<char16_t, 256> MakeCp1252Table() {
+  constexpr char16_t kHigh[32] = {
+      0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
+      0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0x008D, 0x017D, 0x008F,
+      0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
+      0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178,
+  };
+  std::array<char16_t, 256> table{};
+  for (size_t b = 0; b < table.size(); ++b) {
+    table[b] = b >= 0x80 && b < 0xA0 ? kHigh[b - 0x80] : static_cast<char16_t>(b);
+  }
+  return table;
+}
+constexpr std::array<char16_t, 256> kCp1252 = MakeCp1252Table();
 
+bool IsAscii(std::span<const uint8_t> bytes) {
+  uint8_t any = 0;
+  for (uint8_t b : bytes) any |= b;
+  return any < 0x80;
+}
+
+// ASCII bytes widen as they are (the common case, and a loop the compiler
+// vectorizes); others go through the table.
 std::u16string DecodeCp1252(std::span<const uint8_t> bytes) {
-  std::u16string text;
-  text.reserve(bytes.size());
-  for (uint8_t b : bytes) {
-    text.push_back(b >= 0x80 && b < 0xA0 ? kCp1252High[b - 0x80] : char16_t{b});
+  std::u16string text(bytes.size(), u'\0');
+  if (IsAscii(bytes)) {
+    for (size_t i = 0; i < bytes.size(); ++i) text[i] = bytes[i];
+  } else {
+    for (size_t i = 0; i < bytes.size(); ++i) text[i] = kCp1252[bytes[i]];
   }
   return text;
 }
@@ -98,17 +116,15 @@ std::u16string DecodeUnicodeText(std::span<const uint8_t> bytes) {
     }
     return text;
   }
-  text.reserve(bytes.size() / 2);
-  for (size_t i = 0; i + 1 < bytes.size(); i += 2) {
-    text.push_back(static_cast<char16_t>(bytes[i] | (bytes[i + 1] << 8)));
+  text.resize(bytes.size() / 2);
+  for (size_t i = 0; i < text.size(); ++i) {
+    text[i] = static_cast<char16_t>(bytes[2 * i] | (bytes[2 * i + 1] << 8));
   }
   return text;
 }
 
 std::u16string DecodeCodePageText(std::span<const uint8_t> bytes, uint16_t code_page) {
-  bool ascii = true;
-  for (uint8_t b : bytes) ascii = ascii && b < 0x80;
-  if (ascii || code_page == 1252) return DecodeCp1252(bytes);
+  if (code_page == 1252 || IsAscii(bytes)) return DecodeCp1252(bytes);
   if (code_page == 932) {
     return platform::DecodeCp932(
         std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));

@@ -670,6 +670,19 @@ TEST(PropertiesTest, ObjectAndColumnSetsWithTypedValues) {
   EXPECT_EQ(sets[1].properties[3].value, Value(std::u16string(u"Memo")));
 }
 
+TEST(PropertiesTest, OnlyTheNamesAskedFor) {
+  const std::u16string_view names[] = {u"Required", u"Caption", u"Absent"};
+  std::vector<PropertySet> sets = EmptyJet4().ReadProperties(PropertyBlock(), names);
+  ASSERT_EQ(sets.size(), 2u);
+  ASSERT_EQ(sets[0].properties.size(), 1u);
+  EXPECT_EQ(sets[0].properties[0].value, Value(std::u16string(u"Orders")));
+  EXPECT_EQ(sets[1].name, u"Price");
+  ASSERT_EQ(sets[1].properties.size(), 2u);
+  EXPECT_EQ(sets[1].properties[0].name, u"Required");
+  EXPECT_EQ(sets[1].properties[1].name, u"Caption");
+  EXPECT_EQ(sets[1].properties[1].value, Value(std::u16string(u"Memo")));
+}
+
 struct BlockDamage {
   const char* label;
   std::function<void(std::string&)> damage;

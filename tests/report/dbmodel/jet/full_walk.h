@@ -1,6 +1,6 @@
 // The whole walk a report makes over a database: the catalog, every table
-// definition, every property block, and the rows of the relationship and
-// query tables. Shared by the fixture tests, the fuzz target and the
+// definition, the property blocks of the objects it shows (database, tables,
+// links, queries), and the rows of the relationship and query tables. Shared by the fixture tests, the fuzz target and the
 // benchmark.
 #ifndef JETSTRUCT_TESTS_REPORT_DBMODEL_JET_FULL_WALK_H_
 #define JETSTRUCT_TESTS_REPORT_DBMODEL_JET_FULL_WALK_H_

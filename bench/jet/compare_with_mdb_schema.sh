@@ -1,0 +1,26 @@
+#!/bin/sh
+# Instructions of the engine's full walk against mdb-schema on the same file,
+# both under callgrind in the same run, and the walk's peak memory over every
+# fixture. Usage: compare_with_mdb_schema.sh JET_WALK [FIXTURES_FOLDER]
+set -eu
+walk=$1
+fixtures=${2:-$(dirname "$0")/../../../shared/fixtures}
+file=$fixtures/northwind-editor/Nwind.mdb
+out=$(mktemp -d)
+trap 'rm -rf "$out"' EXIT
+
+instructions() {  # total Ir of a callgrind run
+  valgrind --tool=callgrind --callgrind-out-file="$out/cg" "$@" > /dev/null 2>"$out/log"
+  grep '^summary:' "$out/cg" | awk '{print $2}'
+}
+ours=$(instructions "$walk" "$file")
+theirs=$(instructions mdb-schema "$file")
+echo "full walk of $file: $ours instructions; mdb-schema: $theirs"
+awk -v a="$ours" -v b="$theirs" 'BEGIN { printf "ratio %.4f (target at most 0.25)\n", a / b }'
+
+peak=0
+for f in $(find "$fixtures" -type f ! -name '*.md'); do
+  kib=$("$walk" "$f" | awk '/^peak resident KiB/ {print $4}')
+  [ "$kib" -gt "$peak" ] && peak=$kib && biggest=$f
+done
+echo "largest peak resident size over the fixtures: $peak KiB ($biggest); target under 8192 KiB"
