@@ -15,6 +15,12 @@
 namespace jetstruct::dbmodel {
 namespace {
 
+// The properties the model reports, of a table and its columns, and of a
+// query; the others of a block are left undecoded.
+constexpr std::array<std::u16string_view, 5> kTableProperties = {
+    u"AllowZeroLength", u"DefaultValue", u"Required", u"ValidationRule", u"ValidationText"};
+constexpr std::array<std::u16string_view, 1> kQueryProperties = {u"ODBCTimeout"};
+
 // The Tables container: the parent of every table and query.
 constexpr int32_t kContainerParent = 0x0F000000;
 constexpr int16_t kObjectContainer = 3;
@@ -181,7 +187,7 @@ const TableInfo& OpenedDatabase::Table(size_t position) const {
       info->definition = file_.ReadTableDefinition(entry.tdef_page());
       info->listed_indexes = ListedIndexes(*info->definition);
     }
-    info->properties = file_.ReadProperties(entry.lv_prop);
+    info->properties = file_.ReadProperties(entry.lv_prop, kTableProperties);
     IndexProperties(*info);
     table_infos_[position] = std::move(info);
   }
@@ -271,7 +277,7 @@ const StoredQuery& OpenedDatabase::Query(size_t position) const {
 const std::vector<jet::PropertySet>& OpenedDatabase::QueryProperties(size_t position) const {
   if (!query_properties_[position]) {
     query_properties_[position] = std::make_unique<const std::vector<jet::PropertySet>>(
-        file_.ReadProperties(queries_[position].lv_prop));
+        file_.ReadProperties(queries_[position].lv_prop, kQueryProperties));
   }
   return *query_properties_[position];
 }
