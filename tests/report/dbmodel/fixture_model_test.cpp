@@ -103,7 +103,11 @@ TEST_P(FixtureModelTest, LocalTablesAgreeWithTheirDefinitions) {
     for (const auto& column : expected.columns) {
       SCOPED_TRACE(column.name);
       const Field& field = *fields.at(column.name);
-      const int16_t type = column.type == 0x10 ? 20 : static_cast<int16_t>(column.type);
+      // DAO's constants where they differ from Jet's type codes.
+      static const std::map<int, int16_t> kDaoTypes = {{0x10, 20}, {0x13, 16}, {0x14, 26}};
+      const auto dao = kDaoTypes.find(column.type);
+      const int16_t type =
+          dao == kDaoTypes.end() ? static_cast<int16_t>(column.type) : dao->second;
       EXPECT_EQ(field.Type(), type);
       if (column.type == 0x0A) {
         EXPECT_EQ(field.Size(), unicode ? column.size / 2 : column.size);
@@ -192,15 +196,19 @@ TEST_P(FixtureModelTest, QueryDefsAreTheCatalogsQueriesWithTypesAndDates) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(RelationshipsAndQueries, FixtureModelTest,
-                         testing::Values("northwind-editor/Nwind.mdb", "psc/55036_NWIND.MDB",
-                                         "psc/39825_Nwind.mdb", "ucanaccess/githubIssue16.accdb",
-                                         "ucanaccess/badDb.accdb", "jackcess/queryTestV1997.mdb",
-                                         "jackcess/queryTestV2000.mdb",
-                                         "jackcess/indexTestV1997.mdb",
-                                         "jackcess/indexTestV2000.mdb", "ucanaccess/linked.mdb",
-                                         "jackcess/odbcLinkerTestV2007.accdb"),
-                         [](const auto& info) {
+// The files with relationships and queries, and a few more for their
+// scripts, sort orders, versions and links.
+INSTANTIATE_TEST_SUITE_P(
+    RelationshipsAndQueries, FixtureModelTest,
+    testing::Values("northwind-editor/Nwind.mdb", "psc/55036_NWIND.MDB", "psc/39825_Nwind.mdb",
+                    "ucanaccess/githubIssue16.accdb", "ucanaccess/badDb.accdb",
+                    "jackcess/queryTestV1997.mdb", "jackcess/queryTestV2000.mdb",
+                    "jackcess/indexTestV1997.mdb", "jackcess/indexTestV2000.mdb",
+                    "ucanaccess/linked.mdb", "jackcess/odbcLinkerTestV2007.accdb",
+                    "thinkami/sample.mdb", "thinkami/sample.accdb", "ics2016/data.mdb",
+                    "jackcess/testV1997.mdb", "jackcess/testIndexPropertiesV2000.mdb",
+                    "mdb-reader/bigintV2016.accdb", "psc/10189_Northwind.mdb"),
+    [](const auto& info) {
                            std::string name = info.param;
                            for (char& c : name) {
                              if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
