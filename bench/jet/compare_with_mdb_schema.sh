@@ -14,9 +14,13 @@ instructions() {  # total Ir of a callgrind run
   grep '^summary:' "$out/cg" | awk '{print $2}'
 }
 ours=$(instructions "$walk" "$file")
+schema=$(instructions "$walk" --schema-only "$file")
 theirs=$(instructions mdb-schema "$file")
-echo "full walk of $file: $ours instructions; mdb-schema: $theirs"
-awk -v a="$ours" -v b="$theirs" 'BEGIN { printf "ratio %.4f (target at most 0.25)\n", a / b }'
+echo "$file: mdb-schema $theirs instructions"
+echo "full walk (with the query rows): $ours"
+echo "the same walk without the query rows, as mdb-schema reads: $schema"
+awk -v a="$ours" -v s="$schema" -v b="$theirs" \
+  'BEGIN { printf "ratios %.4f and %.4f (target at most 0.25)\n", a / b, s / b }'
 
 peak=0
 for f in $(find "$fixtures" -type f ! -name '*.md'); do

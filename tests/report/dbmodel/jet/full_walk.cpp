@@ -2,7 +2,7 @@
 
 namespace jetstruct::jet::testing {
 
-WalkCounts FullWalk(const Database& db) {
+WalkCounts FullWalk(const Database& db, WalkQueries queries) {
   static constexpr std::u16string_view kRelationshipColumns[] = {
       u"szRelationship", u"grbit", u"ccolumn", u"icolumn",
       u"szObject", u"szColumn", u"szReferencedObject", u"szReferencedColumn"};
@@ -28,7 +28,7 @@ WalkCounts FullWalk(const Database& db) {
     counts.logical_indexes += table.logical_indexes.size();
     if (entry.name == u"MSysRelationships") {
       counts.relationship_rows += db.ReadRows(table, kRelationshipColumns).size();
-    } else if (entry.name == u"MSysQueries") {
+    } else if (entry.name == u"MSysQueries" && queries == WalkQueries::kRead) {
       counts.query_rows += db.ReadRows(table, kQueryColumns).size();
     }
   }

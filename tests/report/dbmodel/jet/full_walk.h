@@ -21,8 +21,11 @@ struct WalkCounts {
   size_t query_rows = 0;
 };
 
-// Raises the engine's failures; anything else escaping is a bug.
-WalkCounts FullWalk(const Database& db);
+enum class WalkQueries { kRead, kSkip };
+
+// Raises the engine's failures; anything else escaping is a bug. With
+// WalkQueries::kSkip the query rows are left out: the work mdb-schema does.
+WalkCounts FullWalk(const Database& db, WalkQueries queries = WalkQueries::kRead);
 
 }  // namespace jetstruct::jet::testing
 
