@@ -418,7 +418,10 @@ class QueryRebuilder {
     if (!value) RaiseCorrupt();
     return *value;
   }
-  const RowList& RowsOf(uint8_t kind) const { return by_kind_[kind]; }
+  // Kinds 0 to 11 have a slot each; the end marker, which carries nothing,
+  // shares the last.
+  static size_t Slot(uint8_t kind) { return std::min<size_t>(kind, kOrderByRow + 1); }
+  const RowList& RowsOf(uint8_t kind) const { return by_kind_[Slot(kind)]; }
   const QueryRow* SingleRowOf(uint8_t kind) const;
   bool HasOption(int16_t bits) const { return options_ != nullptr && HasFlag(*options_, bits); }
   int16_t DetermineType(int32_t object_flags) const;
@@ -442,7 +445,7 @@ class QueryRebuilder {
   std::u16string UnionText() const;
 
   std::u16string_view name_;
-  std::array<RowList, 256> by_kind_;
+  std::array<RowList, kOrderByRow + 2> by_kind_;
   const QueryRow* type_row_ = nullptr;
   const QueryRow* options_ = nullptr;
   int16_t type_ = kQuerySelect;
@@ -469,7 +472,7 @@ QueryRebuilder::QueryRebuilder(std::u16string_view name, int32_t object_flags,
     return std::lexicographical_compare(order_a.begin(), order_a.end(), order_b.begin(),
                                         order_b.end());
   });
-  for (const QueryRow* row : sorted) by_kind_[*row->attribute].push_back(row);
+  for (const QueryRow* row : sorted) by_kind_[Slot(*row->attribute)].push_back(row);
   type_row_ = SingleRowOf(kTypeRow);
   options_ = SingleRowOf(kOptionsRow);
   type_ = DetermineType(object_flags);
