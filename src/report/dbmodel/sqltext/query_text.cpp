@@ -464,13 +464,12 @@ QueryRebuilder::QueryRebuilder(std::u16string_view name, int32_t object_flags,
   }
   // Jet keeps each kind's rows in the order of their Order counter, which
   // is big-endian: byte order is number order.
-  static const std::vector<uint8_t> kNoOrder;
-  std::stable_sort(sorted.begin(), sorted.end(), [](const QueryRow* a, const QueryRow* b) {
-    const std::vector<uint8_t>& order_a = a->order ? *a->order : kNoOrder;
-    const std::vector<uint8_t>& order_b = b->order ? *b->order : kNoOrder;
+  const auto order = [](const QueryRow* row) {
+    return row->order ? std::span<const uint8_t>(*row->order) : std::span<const uint8_t>();
+  };
+  std::stable_sort(sorted.begin(), sorted.end(), [&](const QueryRow* a, const QueryRow* b) {
     if (*a->attribute != *b->attribute) return *a->attribute < *b->attribute;
-    return std::lexicographical_compare(order_a.begin(), order_a.end(), order_b.begin(),
-                                        order_b.end());
+    return std::ranges::lexicographical_compare(order(a), order(b));
   });
   for (const QueryRow* row : sorted) by_kind_[Slot(*row->attribute)].push_back(row);
   type_row_ = SingleRowOf(kTypeRow);
