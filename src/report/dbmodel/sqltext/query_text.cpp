@@ -418,7 +418,10 @@ class QueryRebuilder {
     if (!value) RaiseCorrupt();
     return *value;
   }
-  const RowList& RowsOf(uint8_t kind) const { return by_kind_[kind]; }
+  // Kinds 0 to 11 have a slot each; the end marker, which carries nothing,
+  // shares the last.
+  static size_t Slot(uint8_t kind) { return std::min<size_t>(kind, kOrderByRow + 1); }
+  const RowList& RowsOf(uint8_t kind) const { return by_kind_[Slot(kind)]; }
   const QueryRow* SingleRowOf(uint8_t kind) const;
   bool HasOption(int16_t bits) const { return options_ != nullptr && HasFlag(*options_, bits); }
   int16_t DetermineType(int32_t object_flags) const;
@@ -442,7 +445,7 @@ class QueryRebuilder {
   std::u16string UnionText() const;
 
   std::u16string_view name_;
-  std::array<RowList, 256> by_kind_;
+  std::array<RowList, kOrderByRow + 2> by_kind_;
   const QueryRow* type_row_ = nullptr;
   const QueryRow* options_ = nullptr;
   int16_t type_ = kQuerySelect;
@@ -461,15 +464,14 @@ QueryRebuilder::QueryRebuilder(std::u16string_view name, int32_t object_flags,
   }
   // Jet keeps each kind's rows in the order of their Order counter, which
   // is big-endian: byte order is number order.
-  static const std::vector<uint8_t> kNoOrder;
-  std::stable_sort(sorted.begin(), sorted.end(), [](const QueryRow* a, const QueryRow* b) {
-    const std::vector<uint8_t>& order_a = a->order ? *a->order : kNoOrder;
-    const std::vector<uint8_t>& order_b = b->order ? *b->order : kNoOrder;
+  const auto order = [](const QueryRow* row) {
+    return row->order ? std::span<const uint8_t>(*row->order) : std::span<const uint8_t>();
+  };
+  std::stable_sort(sorted.begin(), sorted.end(), [&](const QueryRow* a, const QueryRow* b) {
     if (*a->attribute != *b->attribute) return *a->attribute < *b->attribute;
-    return std::lexicographical_compare(order_a.begin(), order_a.end(), order_b.begin(),
-                                        order_b.end());
+    return std::ranges::lexicographical_compare(order(a), order(b));
   });
-  for (const QueryRow* row : sorted) by_kind_[*row->attribute].push_back(row);
+  for (const QueryRow* row : sorted) by_kind_[Slot(*row->attribute)].push_back(row);
   type_row_ = SingleRowOf(kTypeRow);
   options_ = SingleRowOf(kOptionsRow);
   type_ = DetermineType(object_flags);
