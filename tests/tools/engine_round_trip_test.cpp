@@ -44,6 +44,9 @@ Database Assorted(Format format) {
                      TextProperty(u"ValidationText", u"six characters")};
   Column link = MakeColumn(u"Site", ColumnType::kMemo);
   link.hyperlink = true;
+  link.compressed = true;
+  Column name = MakeColumn(u"Name", ColumnType::kText, 30);
+  name.compressed = true;
   Column guid = MakeColumn(u"Replica", ColumnType::kGuid);
   guid.autoincrement = true;
   t.columns = {id,
@@ -77,6 +80,7 @@ Database Assorted(Format format) {
     t.rows[0].push_back(int64_t{123456789012345});
     t.rows[1].push_back(int64_t{-1});
   }
+  t.deleted_rows = {t.rows[1]};
   t.indexes = {{u"PrimaryKey", {{u"Id", false}}, true},
                {u"NameWhen", {{u"Name", false}, {u"When", true}}, false, true, true, false},
                {u"Code", {{u"Code", false}}, false, false, false, true}};
@@ -353,6 +357,7 @@ TEST_P(EngineRoundTrip, DefinitionsAndRowsAsDescribed) {
       uint8_t flags = 0x02 | (fixed ? 0x01 : 0) | (c.hyperlink ? 0x80 : 0);
       if (c.autoincrement) flags |= c.type == ColumnType::kGuid ? 0x40 : 0x04;
       EXPECT_EQ(r.flags, flags) << "column " << i;
+      EXPECT_EQ(r.extra_flags, jet4() && c.compressed ? jet::kColumnCompressedUnicode : 0);
       if (c.type == ColumnType::kDecimal) {
         EXPECT_EQ(r.precision, c.precision);
         EXPECT_EQ(r.scale, c.scale);

@@ -84,16 +84,16 @@ class MdbTools : public testing::Test {
     std::replace(test.begin(), test.end(), '/', '_');
     const std::string path = testing::TempDir() + "/jetwrite_" + test + "_" + name;
     WriteDatabaseFile(db, path);
-    jet3_ = db.format == Format::kJet3;
+    cp932_ = db.format == Format::kJet3 && db.code_page == 932;
     return path;
   }
 
-  // Runs an mdbtools command; Jet 3 text is read as code page 932 (the
-  // tools would take Shift_JIS, which reads 0x5C as a yen sign).
+  // Runs an mdbtools command; Jet 3 text of code page 932 is read as such
+  // (the tools would take Shift_JIS, which reads 0x5C as a yen sign).
   ToolOutput Run(const std::string& tool, const std::vector<std::string>& args) const {
     const std::string err_path =
         testing::TempDir() + "/jetwrite_stderr_" + std::to_string(getpid()) + ".txt";
-    std::string command = std::string(jet3_ ? "MDB_JET3_CHARSET=CP932 " : "") +
+    std::string command = std::string(cp932_ ? "MDB_JET3_CHARSET=CP932 " : "") +
                           Quote(std::string(JETWRITE_MDBTOOLS_DIR) + "/" + tool);
     for (const std::string& a : args) command += " " + Quote(a);
     command += " 2>" + Quote(err_path);
@@ -138,7 +138,7 @@ class MdbTools : public testing::Test {
     }
   }
 
-  bool jet3_ = false;
+  bool cp932_ = false;
 };
 
 class FormatTest : public MdbTools, public testing::WithParamInterface<Format> {
@@ -213,6 +213,7 @@ TEST_P(FormatTest, EveryColumnTypeKeepsItsTypeSizeAndValues) {
   const Database db = EveryType(GetParam());
   const std::string path = Write(db);
   ExpectReadsQuietly(path, db);
+  EXPECT_EQ(Read("mdb-ver", {path}), jet4() ? "JET4\n" : "JET3\n");
   std::string schema = LinesStartingWith(
       Read("mdb-schema", {"--no-relations", "-T", "Types", path, "access"}), "\t");
   EXPECT_EQ(schema,
@@ -662,6 +663,30 @@ TEST_P(FormatTest, ManyRowsOverManyPages) {
   const std::string path = Write(db);
   ExpectReadsQuietly(path, db);
   EXPECT_EQ(Read("mdb-export", {path, "Rows"}), expected);
+}
+
+TEST_P(FormatTest, CompressedTextAndDeletedRows) {
+  Database db;
+  db.format = GetParam();
+  Table t;
+  t.name = u"Kept";
+  Column text = MakeColumn(u"text", ColumnType::kText, 40);
+  text.compressed = true;
+  Column memo = MakeColumn(u"memo", ColumnType::kMemo);
+  memo.compressed = true;
+  t.columns = {MakeColumn(u"n", ColumnType::kLong), text, memo};
+  const std::u16string long_memo(3000, u'x');
+  t.rows = {{int64_t{1}, u"plain text", long_memo},
+            {int64_t{2}, u"\u00c4rger", u"ab"},
+            {int64_t{3}, u"\u20ac100", std::monostate{}}};  // the euro sign needs two bytes
+  t.deleted_rows = {{int64_t{-1}, u"gone", u"gone"}, {int64_t{-2}, u"gone too", std::monostate{}}};
+  db.tables = {t};
+  const std::string path = Write(db);
+  ExpectReadsQuietly(path, db);
+  const std::string out = Read("mdb-export", {path, "Kept"});
+  EXPECT_EQ(out, "n,text,memo\n1,\"plain text\",\"" + std::string(3000, 'x') +
+                     "\"\n2,\"\xc3\x84rger\",\"ab\"\n3,\"\xe2\x82\xac"
+                     "100\",\n");
 }
 
 // ---- the demo's sample database and the benchmarks' databases ----

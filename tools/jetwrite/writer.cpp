@@ -217,13 +217,17 @@ class RowPages {
   }
 
   // Places `row` and returns its row pointer.
-  uint32_t Add(std::string_view row) {
+  // Places `row` and returns its row pointer. A deleted row carries 0xC000
+  // in its offset, as rows Access deleted are found: the deleted bit 0x8000
+  // with 0x4000.
+  uint32_t Add(std::string_view row, bool deleted = false) {
     if (row.size() > Capacity(layout_)) Reject(u"a row is longer than a page holds");
     if (page_ == 0 || rows_ == 255 || row.size() + 2 > Free()) Open(0);
     std::string& p = store_[page_];
     top_ -= row.size();
     std::memcpy(p.data() + top_, row.data(), row.size());
-    Set16(p, layout_.data_row_count + 2 + 2 * rows_, static_cast<uint32_t>(top_));
+    Set16(p, layout_.data_row_count + 2 + 2 * rows_,
+          static_cast<uint32_t>(top_) | (deleted ? 0xC000 : 0));
     ++rows_;
     Set16(p, layout_.data_row_count, rows_);
     Set16(p, 2, static_cast<uint32_t>(Free()));
@@ -321,6 +325,8 @@ constexpr uint8_t kFlagAutoLong = 0x04;
 constexpr uint8_t kFlagSystem = 0x10;
 constexpr uint8_t kFlagAutoGuid = 0x40;
 constexpr uint8_t kFlagHyperlink = 0x80;
+// Jet 4 extra flags byte.
+constexpr uint8_t kExtraFlagCompressed = 0x01;
 
 struct ColumnPlan {
   const Column* column;
@@ -411,6 +417,7 @@ class Writer {
   std::string EncodeRow(const TablePlan& plan, const std::vector<Value>& row, RowPages& lvals);
   std::string LongValue(std::string_view bytes, bool inline_ok, RowPages& lvals);
   std::string Name(std::u16string_view name, size_t max_chars) const;
+  std::string TextValue(std::u16string_view text, bool compressed) const;
   std::string PropertyBlock(
       const std::vector<std::pair<std::u16string, const std::vector<Property>*>>& sets) const;
   std::string HeaderPage() const;
@@ -448,6 +455,19 @@ std::string Writer::Name(std::u16string_view name, size_t max_chars) const {
   return out + bytes;
 }
 
+// Jet 4 text of a compressed column is stored as 0xFF 0xFE and one byte per
+// character when every character fits a byte (0x01 to 0xFF) and that is
+// shorter; other text, as all Jet 3 text, is stored as it is.
+std::string Writer::TextValue(std::u16string_view text, bool compressed) const {
+  const bool fits = text.size() > 2 && std::all_of(text.begin(), text.end(), [](char16_t c) {
+    return c != 0 && c <= 0xFF;
+  });
+  if (db_.format == Format::kJet3 || !compressed || !fits) return codec_.Encode(text);
+  std::string out = "\xFF\xFE";
+  for (char16_t c : text) out.push_back(static_cast<char>(c));
+  return out;
+}
+
 TablePlan* Writer::FindTable(std::u16string_view name) {
   auto it = plan_by_name_.find(std::u16string(name));
   return it == plan_by_name_.end() ? nullptr : &plans_[it->second];
@@ -483,6 +503,9 @@ void Writer::PlanTable(TablePlan& plan) {
       } else {
         Reject(u"only Long and Replication ID columns count by themselves: " + c.name);
       }
+    }
+    if (c.compressed && c.type != ColumnType::kText && c.type != ColumnType::kMemo) {
+      Reject(u"only Text and Memo columns are compressed: " + c.name);
     }
     if (c.hyperlink) {
       if (c.type != ColumnType::kMemo) Reject(u"only Memo columns hold hyperlinks: " + c.name);
@@ -665,7 +688,7 @@ std::string Writer::TableDefinition(const TablePlan& plan) const {
       }
       Put16(d, 0);
       Put8(d, c.flags);
-      Put8(d, 0);
+      Put8(d, col.compressed ? kExtraFlagCompressed : 0);
       Put32(d, 0);
     } else {
       Put16(d, 1);
@@ -842,7 +865,7 @@ std::string Writer::EncodeRow(const TablePlan& plan, const std::vector<Value>& r
       case ColumnType::kText:
       case ColumnType::kMemo:
         if (!s) mismatch(c);
-        bytes = codec_.Encode(*s);
+        bytes = TextValue(*s, c.column->compressed);
         break;
       case ColumnType::kBinary:
       case ColumnType::kOle:
@@ -932,7 +955,11 @@ std::string Writer::EncodeRow(const TablePlan& plan, const std::vector<Value>& r
 
 void Writer::WriteRows(TablePlan& plan, RowPages& lvals) {
   RowPages rows(store_, layout_, plan.page());
-  for (const auto& row : plan.table->rows) rows.Add(EncodeRow(plan, row, lvals));
+  const Table& t = *plan.table;
+  for (size_t i = 0; i < t.rows.size() || i < t.deleted_rows.size(); ++i) {
+    if (i < t.rows.size()) rows.Add(EncodeRow(plan, t.rows[i], lvals));
+    if (i < t.deleted_rows.size()) rows.Add(EncodeRow(plan, t.deleted_rows[i], lvals), true);
+  }
   plan.data_pages = rows.pages();
   // Distinct key counts of the real indexes.
   for (RealIndexPlan& r : plan.real) {
