@@ -139,6 +139,21 @@ Database Wide(Format format) {
 
 Database Sized(Format format) { return SizedDatabase({format, 24, 20, 15}); }
 
+// Rows of every length up to past 768 bytes (Jet 3 jump tables).
+Database Lengths(Format format) {
+  Database db;
+  db.format = format;
+  Table t;
+  t.name = u"Lengths";
+  t.columns = {MakeColumn(u"n", ColumnType::kLong), MakeColumn(u"a", ColumnType::kText, 10),
+               MakeColumn(u"m", ColumnType::kMemo), MakeColumn(u"b", ColumnType::kText, 10)};
+  for (int n = 0; n < 800; ++n) {
+    t.rows.push_back({int64_t{n}, u"left", std::u16string(n, u'a' + n % 26), u"right"});
+  }
+  db.tables = {t};
+  return db;
+}
+
 class EngineRoundTrip : public testing::TestWithParam<std::tuple<Format, Case>> {
  protected:
   void SetUp() override {
@@ -468,7 +483,8 @@ TEST_P(EngineRoundTrip, RelationshipRows) {
 }
 
 std::vector<Case> Cases() {
-  return {{"Assorted", Assorted}, {"Sample", SampleDatabase}, {"Wide", Wide}, {"Sized", Sized}};
+  return {{"Assorted", Assorted}, {"Sample", SampleDatabase}, {"Wide", Wide}, {"Sized", Sized},
+          {"Lengths", Lengths}};
 }
 
 INSTANTIATE_TEST_SUITE_P(Databases, EngineRoundTrip,

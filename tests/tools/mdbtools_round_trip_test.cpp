@@ -647,6 +647,28 @@ TEST_P(FormatTest, LongValuesInlineOnOnePageAndChained) {
   EXPECT_EQ(Read("mdb-export", {path, "Notes"}), expected);
 }
 
+// Rows of every length from a few bytes to past 768: in Jet 3 the offsets
+// of the variable values need a jump table past each 256 bytes.
+TEST_P(FormatTest, RowsOfEveryLengthAcrossOffsetBoundaries) {
+  Database db;
+  db.format = GetParam();
+  Table t;
+  t.name = u"Lengths";
+  t.columns = {MakeColumn(u"n", ColumnType::kLong), MakeColumn(u"a", ColumnType::kText, 10),
+               MakeColumn(u"m", ColumnType::kMemo), MakeColumn(u"b", ColumnType::kText, 10)};
+  std::string expected = "n,a,m,b\n";
+  for (int n = 0; n < 800; ++n) {
+    const std::string memo(n, static_cast<char>('a' + n % 26));
+    t.rows.push_back({int64_t{n}, u"left", std::u16string(memo.begin(), memo.end()), u"right"});
+    // mdb-export leaves an empty value unquoted, as it does a Null.
+    expected += std::to_string(n) + ",\"left\"," + (n ? "\"" + memo + "\"" : "") + ",\"right\"\n";
+  }
+  db.tables = {t};
+  const std::string path = Write(db);
+  ExpectReadsQuietly(path, db);
+  EXPECT_EQ(Read("mdb-export", {path, "Lengths"}), expected);
+}
+
 TEST_P(FormatTest, ManyRowsOverManyPages) {
   Database db;
   db.format = GetParam();
