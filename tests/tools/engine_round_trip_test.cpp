@@ -81,6 +81,7 @@ Database Assorted(Format format) {
     t.rows[1].push_back(int64_t{-1});
   }
   t.deleted_rows = {t.rows[1]};
+  t.moved_rows = {0};
   t.indexes = {{u"PrimaryKey", {{u"Id", false}}, true},
                {u"NameWhen", {{u"Name", false}, {u"When", true}}, false, true, true, false},
                {u"Code", {{u"Code", false}}, false, false, false, true}};
@@ -149,6 +150,7 @@ Database Lengths(Format format) {
                MakeColumn(u"m", ColumnType::kMemo), MakeColumn(u"b", ColumnType::kText, 10)};
   for (int n = 0; n < 800; ++n) {
     t.rows.push_back({int64_t{n}, u"left", std::u16string(n, u'a' + n % 26), u"right"});
+    if (n % 97 == 5) t.moved_rows.push_back(n);
   }
   db.tables = {t};
   return db;

@@ -687,7 +687,11 @@ TEST_P(FormatTest, ManyRowsOverManyPages) {
   EXPECT_EQ(Read("mdb-export", {path, "Rows"}), expected);
 }
 
-TEST_P(FormatTest, CompressedTextAndDeletedRows) {
+// Rows as a database that has been worked on holds them: Unicode-compressed
+// Jet 4 text, deleted rows between the live ones, rows moved to a page of
+// their own. mdbtools lists a moved row where it now lives, so the lines are
+// compared in order of the key.
+TEST_P(FormatTest, CompressedDeletedAndMovedRows) {
   Database db;
   db.format = GetParam();
   Table t;
@@ -700,15 +704,22 @@ TEST_P(FormatTest, CompressedTextAndDeletedRows) {
   const std::u16string long_memo(3000, u'x');
   t.rows = {{int64_t{1}, u"plain text", long_memo},
             {int64_t{2}, u"\u00c4rger", u"ab"},
-            {int64_t{3}, u"\u20ac100", std::monostate{}}};  // the euro sign needs two bytes
+            {int64_t{3}, u"\u20ac100", std::monostate{}},  // the euro sign needs two bytes
+            {int64_t{4}, u"moved", u"moved too"}};
   t.deleted_rows = {{int64_t{-1}, u"gone", u"gone"}, {int64_t{-2}, u"gone too", std::monostate{}}};
+  t.moved_rows = {1, 3};
   db.tables = {t};
   const std::string path = Write(db);
   ExpectReadsQuietly(path, db);
-  const std::string out = Read("mdb-export", {path, "Kept"});
-  EXPECT_EQ(out, "n,text,memo\n1,\"plain text\",\"" + std::string(3000, 'x') +
-                     "\"\n2,\"\xc3\x84rger\",\"ab\"\n3,\"\xe2\x82\xac"
-                     "100\",\n");
+  std::istringstream in(Read("mdb-export", {"-H", path, "Kept"}));
+  std::vector<std::string> lines;
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  std::sort(lines.begin(), lines.end());
+  EXPECT_EQ(lines, (std::vector<std::string>{"1,\"plain text\",\"" + std::string(3000, 'x') + "\"",
+                                             "2,\"\xc3\x84rger\",\"ab\"",
+                                             "3,\"\xe2\x82\xac"
+                                             "100\",",
+                                             "4,\"moved\",\"moved too\""}));
 }
 
 // ---- the demo's sample database and the benchmarks' databases ----

@@ -104,6 +104,10 @@ struct Table {
   std::vector<std::vector<Value>> rows;  // one value per column, in column order
   // Rows written and marked deleted, each after the row of its position.
   std::vector<std::vector<Value>> deleted_rows;
+  // Positions in `rows` of rows kept on a page of their own, reached through
+  // a row pointer in their place (as when an update made a row outgrow its
+  // page).
+  std::vector<size_t> moved_rows;
   bool hidden = false;                   // the catalog's hidden flag (0x8)
   bool system = false;                   // an application's system table (flag 0x2)
   double date_created = 0;               // 0: the database's creation date

@@ -217,17 +217,16 @@ class RowPages {
   }
 
   // Places `row` and returns its row pointer.
-  // Places `row` and returns its row pointer. A deleted row carries 0xC000
-  // in its offset, as rows Access deleted are found: the deleted bit 0x8000
-  // with 0x4000.
-  uint32_t Add(std::string_view row, bool deleted = false) {
+  // Places `row` with the kRow* flags of its offset and returns its row
+  // pointer.
+  uint32_t Add(std::string_view row, uint16_t flags = 0) {
     if (row.size() > Capacity(layout_)) Reject(u"a row is longer than a page holds");
     if (page_ == 0 || rows_ == 255 || row.size() + 2 > Free()) Open(0);
     std::string& p = store_[page_];
     top_ -= row.size();
     std::memcpy(p.data() + top_, row.data(), row.size());
     Set16(p, layout_.data_row_count + 2 + 2 * rows_,
-          static_cast<uint32_t>(top_) | (deleted ? 0xC000 : 0));
+          static_cast<uint32_t>(top_) | flags);
     ++rows_;
     Set16(p, layout_.data_row_count, rows_);
     Set16(p, 2, static_cast<uint32_t>(Free()));
@@ -262,6 +261,13 @@ class RowPages {
 };
 
 constexpr uint32_t kLvalTag = 0x4C41564C;  // "LVAL"
+
+// Flags of a row's offset. A deleted row carries both bits, as rows Access
+// deleted are found; a row moved to another page leaves there the 4-byte
+// row pointer to its new place, which a scan passes as deleted.
+constexpr uint16_t kRowDeleted = 0xC000;
+constexpr uint16_t kRowMovedAway = 0x4000;
+constexpr uint16_t kRowMovedHere = 0x8000;
 
 // Usage map (type 0): 0x00, 4-byte first page, then one bit per page from
 // that page on, low bit first.
@@ -955,12 +961,24 @@ std::string Writer::EncodeRow(const TablePlan& plan, const std::vector<Value>& r
 
 void Writer::WriteRows(TablePlan& plan, RowPages& lvals) {
   RowPages rows(store_, layout_, plan.page());
+  RowPages moved(store_, layout_, plan.page());
   const Table& t = *plan.table;
+  std::set<size_t> moved_rows(t.moved_rows.begin(), t.moved_rows.end());
+  if (!moved_rows.empty() && *moved_rows.rbegin() >= t.rows.size()) {
+    Reject(u"a moved row of " + t.name + u" is not one of its rows");
+  }
   for (size_t i = 0; i < t.rows.size() || i < t.deleted_rows.size(); ++i) {
-    if (i < t.rows.size()) rows.Add(EncodeRow(plan, t.rows[i], lvals));
-    if (i < t.deleted_rows.size()) rows.Add(EncodeRow(plan, t.deleted_rows[i], lvals), true);
+    if (i < t.rows.size() && moved_rows.count(i)) {
+      std::string pointer;
+      Put32(pointer, moved.Add(EncodeRow(plan, t.rows[i], lvals), kRowMovedHere));
+      rows.Add(pointer, kRowMovedAway);
+    } else if (i < t.rows.size()) {
+      rows.Add(EncodeRow(plan, t.rows[i], lvals));
+    }
+    if (i < t.deleted_rows.size()) rows.Add(EncodeRow(plan, t.deleted_rows[i], lvals), kRowDeleted);
   }
   plan.data_pages = rows.pages();
+  plan.data_pages.insert(plan.data_pages.end(), moved.pages().begin(), moved.pages().end());
   // Distinct key counts of the real indexes.
   for (RealIndexPlan& r : plan.real) {
     std::set<std::vector<std::string>> keys;
