@@ -1251,6 +1251,7 @@ void Writer::PlanTables() {
   // one parent), ignoring the case of ASCII letters as Jet does.
   std::set<std::u16string> names;
   auto claim = [&](const std::u16string& name) {
+    if (name.empty() || name.size() > 64) Reject(u"a name has 1 to 64 characters: " + name);
     std::u16string folded;
     for (char16_t c : name) folded.push_back(c >= u'a' && c <= u'z' ? c - 32 : c);
     if (!names.insert(folded).second) Reject(u"two objects are named " + name);
@@ -1269,6 +1270,8 @@ void Writer::PlanTables() {
   }
   for (const LinkedTable& l : db_.linked_tables) claim(l.name);
   for (const Query& q : db_.queries) claim(q.name);
+  names.clear();  // relationships have names of their own
+  for (const Relationship& r : db_.relationships) claim(r.name);
   PlanRelationships();
 }
 
