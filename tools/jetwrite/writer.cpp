@@ -612,7 +612,7 @@ void Writer::PlanRelationships() {
 //   8      8      length of the whole definition
 //   -      12     structure tag 1625
 //   12     16     row count
-//   16     20     next autonumber value
+//   16     20     last autonumber value given (the next is one more)
 //   -      24     0x01: autonumbering on
 //   20     40     table type: 0x4E user, 0x53 system
 //   21     41     column count a row carries (deleted columns included)
