@@ -44,6 +44,9 @@ Database Assorted(Format format) {
                      TextProperty(u"ValidationText", u"six characters")};
   Column link = MakeColumn(u"Site", ColumnType::kMemo);
   link.hyperlink = true;
+  link.compressed = true;
+  Column name = MakeColumn(u"Name", ColumnType::kText, 30);
+  name.compressed = true;
   Column guid = MakeColumn(u"Replica", ColumnType::kGuid);
   guid.autoincrement = true;
   t.columns = {id,
@@ -77,6 +80,8 @@ Database Assorted(Format format) {
     t.rows[0].push_back(int64_t{123456789012345});
     t.rows[1].push_back(int64_t{-1});
   }
+  t.deleted_rows = {t.rows[1]};
+  t.moved_rows = {0};
   t.indexes = {{u"PrimaryKey", {{u"Id", false}}, true},
                {u"NameWhen", {{u"Name", false}, {u"When", true}}, false, true, true, false},
                {u"Code", {{u"Code", false}}, false, false, false, true}};
@@ -134,6 +139,22 @@ Database Wide(Format format) {
 }
 
 Database Sized(Format format) { return SizedDatabase({format, 24, 20, 15}); }
+
+// Rows of every length up to past 768 bytes (Jet 3 jump tables).
+Database Lengths(Format format) {
+  Database db;
+  db.format = format;
+  Table t;
+  t.name = u"Lengths";
+  t.columns = {MakeColumn(u"n", ColumnType::kLong), MakeColumn(u"a", ColumnType::kText, 10),
+               MakeColumn(u"m", ColumnType::kMemo), MakeColumn(u"b", ColumnType::kText, 10)};
+  for (int n = 0; n < 800; ++n) {
+    t.rows.push_back({int64_t{n}, u"left", std::u16string(n, u'a' + n % 26), u"right"});
+    if (n % 97 == 5) t.moved_rows.push_back(n);
+  }
+  db.tables = {t};
+  return db;
+}
 
 class EngineRoundTrip : public testing::TestWithParam<std::tuple<Format, Case>> {
  protected:
@@ -353,6 +374,7 @@ TEST_P(EngineRoundTrip, DefinitionsAndRowsAsDescribed) {
       uint8_t flags = 0x02 | (fixed ? 0x01 : 0) | (c.hyperlink ? 0x80 : 0);
       if (c.autoincrement) flags |= c.type == ColumnType::kGuid ? 0x40 : 0x04;
       EXPECT_EQ(r.flags, flags) << "column " << i;
+      EXPECT_EQ(r.extra_flags, jet4() && c.compressed ? jet::kColumnCompressedUnicode : 0);
       if (c.type == ColumnType::kDecimal) {
         EXPECT_EQ(r.precision, c.precision);
         EXPECT_EQ(r.scale, c.scale);
@@ -463,7 +485,8 @@ TEST_P(EngineRoundTrip, RelationshipRows) {
 }
 
 std::vector<Case> Cases() {
-  return {{"Assorted", Assorted}, {"Sample", SampleDatabase}, {"Wide", Wide}, {"Sized", Sized}};
+  return {{"Assorted", Assorted}, {"Sample", SampleDatabase}, {"Wide", Wide}, {"Sized", Sized},
+          {"Lengths", Lengths}};
 }
 
 INSTANTIATE_TEST_SUITE_P(Databases, EngineRoundTrip,

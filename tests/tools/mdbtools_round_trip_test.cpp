@@ -84,16 +84,16 @@ class MdbTools : public testing::Test {
     std::replace(test.begin(), test.end(), '/', '_');
     const std::string path = testing::TempDir() + "/jetwrite_" + test + "_" + name;
     WriteDatabaseFile(db, path);
-    jet3_ = db.format == Format::kJet3;
+    cp932_ = db.format == Format::kJet3 && db.code_page == 932;
     return path;
   }
 
-  // Runs an mdbtools command; Jet 3 text is read as code page 932 (the
-  // tools would take Shift_JIS, which reads 0x5C as a yen sign).
+  // Runs an mdbtools command; Jet 3 text of code page 932 is read as such
+  // (the tools would take Shift_JIS, which reads 0x5C as a yen sign).
   ToolOutput Run(const std::string& tool, const std::vector<std::string>& args) const {
     const std::string err_path =
         testing::TempDir() + "/jetwrite_stderr_" + std::to_string(getpid()) + ".txt";
-    std::string command = std::string(jet3_ ? "MDB_JET3_CHARSET=CP932 " : "") +
+    std::string command = std::string(cp932_ ? "MDB_JET3_CHARSET=CP932 " : "") +
                           Quote(std::string(JETWRITE_MDBTOOLS_DIR) + "/" + tool);
     for (const std::string& a : args) command += " " + Quote(a);
     command += " 2>" + Quote(err_path);
@@ -138,7 +138,7 @@ class MdbTools : public testing::Test {
     }
   }
 
-  bool jet3_ = false;
+  bool cp932_ = false;
 };
 
 class FormatTest : public MdbTools, public testing::WithParamInterface<Format> {
@@ -213,6 +213,7 @@ TEST_P(FormatTest, EveryColumnTypeKeepsItsTypeSizeAndValues) {
   const Database db = EveryType(GetParam());
   const std::string path = Write(db);
   ExpectReadsQuietly(path, db);
+  EXPECT_EQ(Read("mdb-ver", {path}), jet4() ? "JET4\n" : "JET3\n");
   std::string schema = LinesStartingWith(
       Read("mdb-schema", {"--no-relations", "-T", "Types", path, "access"}), "\t");
   EXPECT_EQ(schema,
@@ -646,6 +647,28 @@ TEST_P(FormatTest, LongValuesInlineOnOnePageAndChained) {
   EXPECT_EQ(Read("mdb-export", {path, "Notes"}), expected);
 }
 
+// Rows of every length from a few bytes to past 768: in Jet 3 the offsets
+// of the variable values need a jump table past each 256 bytes.
+TEST_P(FormatTest, RowsOfEveryLengthAcrossOffsetBoundaries) {
+  Database db;
+  db.format = GetParam();
+  Table t;
+  t.name = u"Lengths";
+  t.columns = {MakeColumn(u"n", ColumnType::kLong), MakeColumn(u"a", ColumnType::kText, 10),
+               MakeColumn(u"m", ColumnType::kMemo), MakeColumn(u"b", ColumnType::kText, 10)};
+  std::string expected = "n,a,m,b\n";
+  for (int n = 0; n < 800; ++n) {
+    const std::string memo(n, static_cast<char>('a' + n % 26));
+    t.rows.push_back({int64_t{n}, u"left", std::u16string(memo.begin(), memo.end()), u"right"});
+    // mdb-export leaves an empty value unquoted, as it does a Null.
+    expected += std::to_string(n) + ",\"left\"," + (n ? "\"" + memo + "\"" : "") + ",\"right\"\n";
+  }
+  db.tables = {t};
+  const std::string path = Write(db);
+  ExpectReadsQuietly(path, db);
+  EXPECT_EQ(Read("mdb-export", {path, "Lengths"}), expected);
+}
+
 TEST_P(FormatTest, ManyRowsOverManyPages) {
   Database db;
   db.format = GetParam();
@@ -662,6 +685,41 @@ TEST_P(FormatTest, ManyRowsOverManyPages) {
   const std::string path = Write(db);
   ExpectReadsQuietly(path, db);
   EXPECT_EQ(Read("mdb-export", {path, "Rows"}), expected);
+}
+
+// Rows as a database that has been worked on holds them: Unicode-compressed
+// Jet 4 text, deleted rows between the live ones, rows moved to a page of
+// their own. mdbtools lists a moved row where it now lives, so the lines are
+// compared in order of the key.
+TEST_P(FormatTest, CompressedDeletedAndMovedRows) {
+  Database db;
+  db.format = GetParam();
+  Table t;
+  t.name = u"Kept";
+  Column text = MakeColumn(u"text", ColumnType::kText, 40);
+  text.compressed = true;
+  Column memo = MakeColumn(u"memo", ColumnType::kMemo);
+  memo.compressed = true;
+  t.columns = {MakeColumn(u"n", ColumnType::kLong), text, memo};
+  const std::u16string long_memo(3000, u'x');
+  t.rows = {{int64_t{1}, u"plain text", long_memo},
+            {int64_t{2}, u"\u00c4rger", u"ab"},
+            {int64_t{3}, u"\u20ac100", std::monostate{}},  // the euro sign needs two bytes
+            {int64_t{4}, u"moved", u"moved too"}};
+  t.deleted_rows = {{int64_t{-1}, u"gone", u"gone"}, {int64_t{-2}, u"gone too", std::monostate{}}};
+  t.moved_rows = {1, 3};
+  db.tables = {t};
+  const std::string path = Write(db);
+  ExpectReadsQuietly(path, db);
+  std::istringstream in(Read("mdb-export", {"-H", path, "Kept"}));
+  std::vector<std::string> lines;
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  std::sort(lines.begin(), lines.end());
+  EXPECT_EQ(lines, (std::vector<std::string>{"1,\"plain text\",\"" + std::string(3000, 'x') + "\"",
+                                             "2,\"\xc3\x84rger\",\"ab\"",
+                                             "3,\"\xe2\x82\xac"
+                                             "100\",",
+                                             "4,\"moved\",\"moved too\""}));
 }
 
 // ---- the demo's sample database and the benchmarks' databases ----

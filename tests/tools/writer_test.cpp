@@ -256,6 +256,14 @@ INSTANTIATE_TEST_SUITE_P(
                    [](Database& db) {
                      db.relationships = {{u"R", u"T", u"X", {{u"A", u"A"}}}};
                    }},
+        RejectCase{"NameTooLong",
+                   [](Database& db) { db.tables[0].name = std::u16string(65, u'n'); }},
+        RejectCase{"TwoRelationshipsOfOneName",
+                   [](Database& db) {
+                     db.relationships = {{u"R", u"T", u"T", {{u"A", u"A"}}, false},
+                                         {u"r", u"T", u"T", {{u"A", u"A"}}, false}};
+                   }},
+        RejectCase{"MovedRowThatIsNoRow", [](Database& db) { db.tables[0].moved_rows = {0}; }},
         RejectCase{"NameNotInCodePage", [](Database& db) { db.tables[0].name = u"\U0001F600"; }},
         RejectCase{"PasswordTooLong", [](Database& db) { db.password = std::u16string(21, u'x'); }},
         RejectCase{"AutoincrementText",

@@ -70,6 +70,7 @@ struct Column {
   bool autoincrement = false;  // Long (AutoNumber) or Replication ID
   bool fixed = false;          // Text stored in the fixed-length area
   bool hyperlink = false;      // Memo only
+  bool compressed = false;     // Jet 4 Text and Memo: Unicode compression
   uint8_t precision = 18;      // Decimal only
   uint8_t scale = 0;           // Decimal only
   std::vector<Property> properties;
@@ -101,6 +102,12 @@ struct Table {
   std::vector<Index> indexes;
   std::vector<Property> properties;      // ValidationRule, Description ...
   std::vector<std::vector<Value>> rows;  // one value per column, in column order
+  // Rows written and marked deleted, each after the row of its position.
+  std::vector<std::vector<Value>> deleted_rows;
+  // Positions in `rows` of rows kept on a page of their own, reached through
+  // a row pointer in their place (as when an update made a row outgrow its
+  // page).
+  std::vector<size_t> moved_rows;
   bool hidden = false;                   // the catalog's hidden flag (0x8)
   bool system = false;                   // an application's system table (flag 0x2)
   double date_created = 0;               // 0: the database's creation date

@@ -12,6 +12,7 @@
 #include <optional>
 #include <set>
 #include <string_view>
+#include <unordered_map>
 
 #include "platform/failure.h"
 
@@ -216,13 +217,16 @@ class RowPages {
   }
 
   // Places `row` and returns its row pointer.
-  uint32_t Add(std::string_view row) {
+  // Places `row` with the kRow* flags of its offset and returns its row
+  // pointer.
+  uint32_t Add(std::string_view row, uint16_t flags = 0) {
     if (row.size() > Capacity(layout_)) Reject(u"a row is longer than a page holds");
     if (page_ == 0 || rows_ == 255 || row.size() + 2 > Free()) Open(0);
     std::string& p = store_[page_];
     top_ -= row.size();
     std::memcpy(p.data() + top_, row.data(), row.size());
-    Set16(p, layout_.data_row_count + 2 + 2 * rows_, static_cast<uint32_t>(top_));
+    Set16(p, layout_.data_row_count + 2 + 2 * rows_,
+          static_cast<uint32_t>(top_) | flags);
     ++rows_;
     Set16(p, layout_.data_row_count, rows_);
     Set16(p, 2, static_cast<uint32_t>(Free()));
@@ -257,6 +261,13 @@ class RowPages {
 };
 
 constexpr uint32_t kLvalTag = 0x4C41564C;  // "LVAL"
+
+// Flags of a row's offset. A deleted row carries both bits, as rows Access
+// deleted are found; a row moved to another page leaves there the 4-byte
+// row pointer to its new place, which a scan passes as deleted.
+constexpr uint16_t kRowDeleted = 0xC000;
+constexpr uint16_t kRowMovedAway = 0x4000;
+constexpr uint16_t kRowMovedHere = 0x8000;
 
 // Usage map (type 0): 0x00, 4-byte first page, then one bit per page from
 // that page on, low bit first.
@@ -320,6 +331,8 @@ constexpr uint8_t kFlagAutoLong = 0x04;
 constexpr uint8_t kFlagSystem = 0x10;
 constexpr uint8_t kFlagAutoGuid = 0x40;
 constexpr uint8_t kFlagHyperlink = 0x80;
+// Jet 4 extra flags byte.
+constexpr uint8_t kExtraFlagCompressed = 0x01;
 
 struct ColumnPlan {
   const Column* column;
@@ -410,6 +423,7 @@ class Writer {
   std::string EncodeRow(const TablePlan& plan, const std::vector<Value>& row, RowPages& lvals);
   std::string LongValue(std::string_view bytes, bool inline_ok, RowPages& lvals);
   std::string Name(std::u16string_view name, size_t max_chars) const;
+  std::string TextValue(std::u16string_view text, bool compressed) const;
   std::string PropertyBlock(
       const std::vector<std::pair<std::u16string, const std::vector<Property>*>>& sets) const;
   std::string HeaderPage() const;
@@ -430,6 +444,7 @@ class Writer {
   PageStore store_;
   std::vector<Table> system_tables_;  // MSysObjects, MSysACEs, MSysQueries, MSysRelationships
   std::vector<TablePlan> plans_;      // system tables first
+  std::unordered_map<std::u16string, size_t> plan_by_name_;
 };
 
 std::string Writer::Name(std::u16string_view name, size_t max_chars) const {
@@ -446,11 +461,22 @@ std::string Writer::Name(std::u16string_view name, size_t max_chars) const {
   return out + bytes;
 }
 
+// Jet 4 text of a compressed column is stored as 0xFF 0xFE and one byte per
+// character when every character fits a byte (0x01 to 0xFF) and that is
+// shorter; other text, as all Jet 3 text, is stored as it is.
+std::string Writer::TextValue(std::u16string_view text, bool compressed) const {
+  const bool fits = text.size() > 2 && std::all_of(text.begin(), text.end(), [](char16_t c) {
+    return c != 0 && c <= 0xFF;
+  });
+  if (db_.format == Format::kJet3 || !compressed || !fits) return codec_.Encode(text);
+  std::string out = "\xFF\xFE";
+  for (char16_t c : text) out.push_back(static_cast<char>(c));
+  return out;
+}
+
 TablePlan* Writer::FindTable(std::u16string_view name) {
-  for (TablePlan& p : plans_) {
-    if (p.table->name == name) return &p;
-  }
-  return nullptr;
+  auto it = plan_by_name_.find(std::u16string(name));
+  return it == plan_by_name_.end() ? nullptr : &plans_[it->second];
 }
 
 void Writer::PlanTable(TablePlan& plan) {
@@ -483,6 +509,9 @@ void Writer::PlanTable(TablePlan& plan) {
       } else {
         Reject(u"only Long and Replication ID columns count by themselves: " + c.name);
       }
+    }
+    if (c.compressed && c.type != ColumnType::kText && c.type != ColumnType::kMemo) {
+      Reject(u"only Text and Memo columns are compressed: " + c.name);
     }
     if (c.hyperlink) {
       if (c.type != ColumnType::kMemo) Reject(u"only Memo columns hold hyperlinks: " + c.name);
@@ -583,7 +612,7 @@ void Writer::PlanRelationships() {
 //   8      8      length of the whole definition
 //   -      12     structure tag 1625
 //   12     16     row count
-//   16     20     next autonumber value
+//   16     20     last autonumber value given (the next is one more)
 //   -      24     0x01: autonumbering on
 //   20     40     table type: 0x4E user, 0x53 system
 //   21     41     column count a row carries (deleted columns included)
@@ -665,7 +694,7 @@ std::string Writer::TableDefinition(const TablePlan& plan) const {
       }
       Put16(d, 0);
       Put8(d, c.flags);
-      Put8(d, 0);
+      Put8(d, col.compressed ? kExtraFlagCompressed : 0);
       Put32(d, 0);
     } else {
       Put16(d, 1);
@@ -842,7 +871,7 @@ std::string Writer::EncodeRow(const TablePlan& plan, const std::vector<Value>& r
       case ColumnType::kText:
       case ColumnType::kMemo:
         if (!s) mismatch(c);
-        bytes = codec_.Encode(*s);
+        bytes = TextValue(*s, c.column->compressed);
         break;
       case ColumnType::kBinary:
       case ColumnType::kOle:
@@ -932,8 +961,24 @@ std::string Writer::EncodeRow(const TablePlan& plan, const std::vector<Value>& r
 
 void Writer::WriteRows(TablePlan& plan, RowPages& lvals) {
   RowPages rows(store_, layout_, plan.page());
-  for (const auto& row : plan.table->rows) rows.Add(EncodeRow(plan, row, lvals));
+  RowPages moved(store_, layout_, plan.page());
+  const Table& t = *plan.table;
+  std::set<size_t> moved_rows(t.moved_rows.begin(), t.moved_rows.end());
+  if (!moved_rows.empty() && *moved_rows.rbegin() >= t.rows.size()) {
+    Reject(u"a moved row of " + t.name + u" is not one of its rows");
+  }
+  for (size_t i = 0; i < t.rows.size() || i < t.deleted_rows.size(); ++i) {
+    if (i < t.rows.size() && moved_rows.count(i)) {
+      std::string pointer;
+      Put32(pointer, moved.Add(EncodeRow(plan, t.rows[i], lvals), kRowMovedHere));
+      rows.Add(pointer, kRowMovedAway);
+    } else if (i < t.rows.size()) {
+      rows.Add(EncodeRow(plan, t.rows[i], lvals));
+    }
+    if (i < t.deleted_rows.size()) rows.Add(EncodeRow(plan, t.deleted_rows[i], lvals), kRowDeleted);
+  }
   plan.data_pages = rows.pages();
+  plan.data_pages.insert(plan.data_pages.end(), moved.pages().begin(), moved.pages().end());
   // Distinct key counts of the real indexes.
   for (RealIndexPlan& r : plan.real) {
     std::set<std::vector<std::string>> keys;
@@ -1206,6 +1251,7 @@ void Writer::PlanTables() {
   // one parent), ignoring the case of ASCII letters as Jet does.
   std::set<std::u16string> names;
   auto claim = [&](const std::u16string& name) {
+    if (name.empty() || name.size() > 64) Reject(u"a name has 1 to 64 characters: " + name);
     std::u16string folded;
     for (char16_t c : name) folded.push_back(c >= u'a' && c <= u'z' ? c - 32 : c);
     if (!names.insert(folded).second) Reject(u"two objects are named " + name);
@@ -1217,12 +1263,15 @@ void Writer::PlanTables() {
     }
     plans_.push_back(TablePlan{&t, false});
   }
-  for (TablePlan& p : plans_) {
-    claim(p.table->name);
-    PlanTable(p);
+  for (size_t i = 0; i < plans_.size(); ++i) {
+    claim(plans_[i].table->name);
+    plan_by_name_.emplace(plans_[i].table->name, i);
+    PlanTable(plans_[i]);
   }
   for (const LinkedTable& l : db_.linked_tables) claim(l.name);
   for (const Query& q : db_.queries) claim(q.name);
+  names.clear();  // relationships have names of their own
+  for (const Relationship& r : db_.relationships) claim(r.name);
   PlanRelationships();
 }
 
