@@ -31,7 +31,11 @@ void WriteAll(const std::string& bytes) {
 }  // namespace
 
 void WriteLine(std::u16string_view line) {
-  std::string bytes = platform::EncodeCp932(line);
+  // One buffer serves every line of the process: a page costs one
+  // allocation, not one a line.
+  static std::string bytes;
+  bytes.clear();
+  platform::AppendCp932(line, bytes);
   // The byte count is a signed 32-bit number: a line that does not fit is
   // refused before any of it is written.
   if (bytes.size() > static_cast<size_t>(std::numeric_limits<int32_t>::max()) - 2) {

@@ -1,5 +1,7 @@
 #include "platform/cp932.h"
 
+#include <cstring>
+
 #include "platform/cp932_table.inc"
 
 namespace jetstruct::platform {
@@ -53,20 +55,40 @@ std::u16string DecodeCp932(std::string_view bytes) {
   return text;
 }
 
-std::string EncodeCp932(std::u16string_view text) {
-  std::string bytes;
-  bytes.reserve(text.size() * 2);
-  for (const char16_t c : text) {
-    const unsigned short code = table::kEncode[c];
-    if (code == kNoCode) {
-      bytes.push_back('?');
-    } else if (code > 0xFF) {
-      bytes.push_back(static_cast<char>(code >> 8));
-      bytes.push_back(static_cast<char>(code & 0xFF));
+void AppendCp932(std::u16string_view text, std::string& bytes) {
+  // At most two bytes a character: size once, fill through a pointer, trim.
+  const size_t start = bytes.size();
+  bytes.resize(start + 2 * text.size());
+  char* out = bytes.data() + start;
+  const char16_t* next = text.data();
+  const char16_t* const end = next + text.size();
+  while (next != end) {
+    // Runs of ASCII, four characters at a time: most of every page is
+    // markup, and ASCII stands for itself in cp932.
+    if (end - next >= 4) {
+      uint64_t four;
+      std::memcpy(&four, next, sizeof four);
+      if ((four & 0xFF80FF80FF80FF80u) == 0) {
+        for (int i = 0; i < 4; ++i) *out++ = static_cast<char>(*next++);
+        continue;
+      }
+    }
+    const unsigned short code = table::kEncode[*next++];
+    if (code <= 0xFF) {
+      *out++ = static_cast<char>(code);
+    } else if (code == kNoCode) {
+      *out++ = '?';
     } else {
-      bytes.push_back(static_cast<char>(code));
+      *out++ = static_cast<char>(code >> 8);
+      *out++ = static_cast<char>(code & 0xFF);
     }
   }
+  bytes.resize(static_cast<size_t>(out - bytes.data()));
+}
+
+std::string EncodeCp932(std::u16string_view text) {
+  std::string bytes;
+  AppendCp932(text, bytes);
   return bytes;
 }
 

@@ -139,6 +139,24 @@ TEST(Cp932AgainstIconv, EveryCharacterEncodesAsIconvDoes) {
   EXPECT_EQ(mismatches, 0);
 }
 
+TEST(Cp932AgainstIconv, MixedTextEncodesAsIconvDoes) {
+  // Runs of ASCII of every length and alignment between other characters.
+  std::u16string text;
+  for (int run = 0; run < 12; ++run) {
+    for (int i = 0; i < run; ++i) text.push_back(static_cast<char16_t>(0x20 + (run * 7 + i) % 0x60));
+    text += u"漢ｱ\u00E9";
+  }
+  for (char16_t c = 0; c < 0x80; ++c) text.push_back(c);
+  Iconv encoder("CP932", "UTF-16LE");
+  ASSERT_TRUE(encoder.ok()) << "the C library has no CP932 converter";
+  std::string expected;
+  for (const char16_t c : text) {
+    auto bytes = encoder.Convert(std::string{static_cast<char>(c & 0xFF), static_cast<char>(c >> 8)});
+    expected += bytes ? *bytes : "?";
+  }
+  EXPECT_EQ(EncodeCp932(text), expected);
+}
+
 TEST(Cp932AgainstIconv, EveryCodeDecodesAsIconvDoes) {
   Iconv decoder("UTF-16LE", "CP932");
   ASSERT_TRUE(decoder.ok()) << "the C library has no CP932 converter";
