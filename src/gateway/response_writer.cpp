@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <limits>
@@ -14,35 +15,32 @@
 namespace jetstruct::gateway {
 namespace {
 
-// Hands all of `bytes` to standard output, going on after a partial write.
+// Hands `size` bytes to standard output, going on after a partial write.
 // A failed write ends the attempt; nothing is reported.
-void WriteAll(const std::string& bytes) {
-  const char* next = bytes.data();
-  size_t left = bytes.size();
-  while (left > 0) {
-    const ssize_t written = write(StdOutHandle, next, left);
+void WriteAll(const char* next, size_t size) {
+  while (size > 0) {
+    const ssize_t written = write(StdOutHandle, next, size);
     if (written < 0 && errno == EINTR) continue;
     if (written <= 0) return;
     next += written;
-    left -= static_cast<size_t>(written);
+    size -= static_cast<size_t>(written);
   }
 }
 
 }  // namespace
 
 void WriteLine(std::u16string_view line) {
-  // One buffer serves every line of the process: a page costs one
-  // allocation, not one a line.
-  static std::string bytes;
-  bytes.clear();
-  platform::AppendCp932(line, bytes);
+  // One buffer, grown as needed, serves every line of the process.
+  static std::string buffer;
+  const size_t room = 2 * line.size() + 2;
+  if (buffer.size() < room) buffer.resize(std::max(room, size_t{1024}));
+  const size_t size = platform::EncodeCp932Into(line, buffer.data());
   // The byte count is a signed 32-bit number: a line that does not fit is
   // refused before any of it is written.
-  if (bytes.size() > static_cast<size_t>(std::numeric_limits<int32_t>::max()) - 2) {
-    RaiseSystemFailure(kOverflow);
-  }
-  bytes += "\r\n";
-  WriteAll(bytes);
+  if (size > static_cast<size_t>(std::numeric_limits<int32_t>::max()) - 2) RaiseSystemFailure(kOverflow);
+  buffer[size] = '\r';
+  buffer[size + 1] = '\n';
+  WriteAll(buffer.data(), size + 2);
 }
 
 void WritePageHead(std::u16string_view title) {

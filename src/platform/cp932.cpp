@@ -55,11 +55,8 @@ std::u16string DecodeCp932(std::string_view bytes) {
   return text;
 }
 
-void AppendCp932(std::u16string_view text, std::string& bytes) {
-  // At most two bytes a character: size once, fill through a pointer, trim.
-  const size_t start = bytes.size();
-  bytes.resize(start + 2 * text.size());
-  char* out = bytes.data() + start;
+size_t EncodeCp932Into(std::u16string_view text, char* const out) {
+  char* next_out = out;
   const char16_t* next = text.data();
   const char16_t* const end = next + text.size();
   while (next != end) {
@@ -69,26 +66,26 @@ void AppendCp932(std::u16string_view text, std::string& bytes) {
       uint64_t four;
       std::memcpy(&four, next, sizeof four);
       if ((four & 0xFF80FF80FF80FF80u) == 0) {
-        for (int i = 0; i < 4; ++i) *out++ = static_cast<char>(*next++);
+        for (int i = 0; i < 4; ++i) *next_out++ = static_cast<char>(*next++);
         continue;
       }
     }
     const unsigned short code = table::kEncode[*next++];
     if (code <= 0xFF) {
-      *out++ = static_cast<char>(code);
+      *next_out++ = static_cast<char>(code);
     } else if (code == kNoCode) {
-      *out++ = '?';
+      *next_out++ = '?';
     } else {
-      *out++ = static_cast<char>(code >> 8);
-      *out++ = static_cast<char>(code & 0xFF);
+      *next_out++ = static_cast<char>(code >> 8);
+      *next_out++ = static_cast<char>(code & 0xFF);
     }
   }
-  bytes.resize(static_cast<size_t>(out - bytes.data()));
+  return static_cast<size_t>(next_out - out);
 }
 
 std::string EncodeCp932(std::u16string_view text) {
-  std::string bytes;
-  AppendCp932(text, bytes);
+  std::string bytes(2 * text.size(), '\0');
+  bytes.resize(EncodeCp932Into(text, bytes.data()));
   return bytes;
 }
 
