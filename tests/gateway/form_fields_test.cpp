@@ -95,6 +95,7 @@ INSTANTIATE_TEST_SUITE_P(
         LookupCase{"NoMatch", {u"a=1"}, u"dbname", u""},
         LookupCase{"EmptyTable", {}, u"dbname", u""},
         LookupCase{"CaseIgnored", {u"DBNAME=x"}, u"dbname", u"x"},
+        LookupCase{"FullWidthLettersCaseIgnored", {u"ｄｂ=x"}, u"ＤＢ", u"x"},
         LookupCase{"BodyThenQuery", {u"dbname=a", u"dbname=b"}, u"dbname", u"a;b"},
         LookupCase{"PrefixIsNoMatch", {u"dbnames=a&dbnam=b"}, u"dbname", u""}),
     [](const auto& info) { return std::string(info.param.name); });
