@@ -77,17 +77,18 @@ void RunRequest(ReportStage report) {
       report();
     } catch (const Failure& failure) {
       ErrorText = ComposeErrorText(failure);
-      WriteErrorPage();
     } catch (const std::bad_alloc&) {
       ErrorText = ComposeErrorText(Failure(kOutOfMemory, SystemFailureDescription(kOutOfMemory)));
-      WriteErrorPage();
     } catch (...) {
       ErrorText = ComposeErrorText(Failure(kInternalError, SystemFailureDescription(kInternalError)));
-      WriteErrorPage();
     }
   } catch (...) {
-    // Composing ErrorText itself failed (memory is exhausted): end quietly.
+    // Composing ErrorText itself failed (memory is exhausted): end without
+    // writing anything more.
+    EndProcess();
   }
+  // ErrorText is never empty once set: it holds at least " Error Number = ".
+  if (!ErrorText.empty()) WriteErrorPage();
   EndProcess();
 }
 
