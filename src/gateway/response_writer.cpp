@@ -13,6 +13,9 @@
 #include "platform/failure.h"
 
 namespace jetstruct::gateway {
+
+using namespace std::string_view_literals;
+
 namespace {
 
 // Hands `size` bytes to standard output, going on after a partial write.
@@ -44,16 +47,25 @@ void WriteLine(std::u16string_view line) {
 }
 
 void WritePageHead(std::u16string_view title) {
-  WriteLine(u"Status: 200 OK");
-  WriteLine(u"Content-type: text/html\r\n");
-  WriteLine(u"<HTML><HEAD><TITLE>" + EscapeHtml(title) + u"</TITLE>");
-  WriteLine(u"<META HTTP-EQuiv=Content-Type Content=text/html; x-sjis>");
-  WriteLine(u"<META NAME=GENERATOR Content=" JETSTRUCT_GENERATOR_LABEL u">");
-  WriteLine(u"</HEAD>");
-  WriteLine(u"<BODY bgcolor=#DDFFDD>");
+  WriteLine(u"Status: 200 OK"sv);
+  WriteLine(u"Content-type: text/html\r\n"sv);
+  WriteLine(JoinText({u"<HTML><HEAD><TITLE>"sv, EscapeHtml(title), u"</TITLE>"sv}));
+  WriteLine(u"<META HTTP-EQuiv=Content-Type Content=text/html; x-sjis>"sv);
+  WriteLine(u"<META NAME=GENERATOR Content=" JETSTRUCT_GENERATOR_LABEL u">"sv);
+  WriteLine(u"</HEAD>"sv);
+  WriteLine(u"<BODY bgcolor=#DDFFDD>"sv);
 }
 
-void WritePageFoot() { WriteLine(u"</BODY></HTML>"); }
+void WritePageFoot() { WriteLine(u"</BODY></HTML>"sv); }
+
+std::u16string JoinText(std::initializer_list<std::u16string_view> pieces) {
+  size_t size = 0;
+  for (const auto piece : pieces) size += piece.size();
+  std::u16string text;
+  text.reserve(size);
+  for (const auto piece : pieces) text += piece;
+  return text;
+}
 
 std::u16string EscapeHtml(std::u16string_view text) {
   std::u16string escaped;

@@ -66,7 +66,13 @@ size_t EncodeCp932Into(std::u16string_view text, char* const out) {
       uint64_t four;
       std::memcpy(&four, next, sizeof four);
       if ((four & 0xFF80FF80FF80FF80u) == 0) {
-        for (int i = 0; i < 4; ++i) *next_out++ = static_cast<char>(*next++);
+        // The low byte of each 16-bit unit, packed in order (x86-64 is
+        // little-endian: the first unit is the lowest).
+        const uint32_t packed = static_cast<uint32_t>((four & 0xFF) | (four >> 8 & 0xFF00) |
+                                                      (four >> 16 & 0xFF0000) | (four >> 24 & 0xFF000000));
+        std::memcpy(next_out, &packed, sizeof packed);
+        next_out += 4;
+        next += 4;
         continue;
       }
     }
