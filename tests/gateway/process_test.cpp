@@ -143,7 +143,7 @@ const ResponseCase kResponses[] = {
      FieldsPage({"<br>1:dbname=b"}, "", "b")},
     {"PostBodyInPiecesJoined",
      &kProbe,
-     {kFieldsStage, kPost, kUrlEncoded, "CONTENT_LENGTH=17"},
+     {kFieldsStage, kPost, kUrlEncoded, "CONTENT_LENGTH=18"},
      {"dbna", "me=a%2", "0b&x=", "1+2"},
      FieldsPage({"<br>1:dbname=a b", "<br>2:x=1 2"}, "dbname=a%20b&amp;x=1+2", "a b")},
     {"PostBodyEndingEarlyGoesOnWithWhatArrived",
