@@ -2,6 +2,7 @@
 #include <utility>
 #include <vector>
 
+#include "expect_failure.h"
 #include "gateway/form_input.h"
 #include "gtest/gtest.h"
 #include "platform/failure.h"
@@ -62,12 +63,7 @@ TEST(AddFormFields, AppendsAfterEarlierFields) {
 
 TEST(AddFormFields, DecodingFailureEndsTheCall) {
   ResetTable();
-  try {
-    AddFormFields(u"a=1&b=100%&c=3");
-    ADD_FAILURE() << "no failure raised";
-  } catch (const Failure& failure) {
-    EXPECT_EQ(failure.number(), kTypeMismatch);
-  }
+  ExpectFailure([] { AddFormFields(u"a=1&b=100%&c=3"); }, kTypeMismatch);
 }
 
 struct LookupCase {
@@ -106,12 +102,7 @@ TEST(LookupFormValue, SixteenBitSlotCounter) {
   FormFieldTable.back() = FormField{u"dbname", u"x"};
   EXPECT_EQ(LookupFormValue(u"dbname"), u"x");
   FormFieldTable.resize(32768);  // upper bound 32767
-  try {
-    LookupFormValue(u"dbname");
-    ADD_FAILURE() << "no failure raised";
-  } catch (const Failure& failure) {
-    EXPECT_EQ(failure.number(), kOverflow);
-  }
+  ExpectFailure([] { LookupFormValue(u"dbname"); }, kOverflow);
 }
 
 }  // namespace
