@@ -117,7 +117,7 @@ void CaptureEnvironment() {
   RequestEnvironmentRecord& env = RequestEnvironment;
   // The variables in the order of capture. One pass over the environment
   // fills them all; a name set twice keeps its first value, as getenv does.
-  const struct {
+  static constexpr struct {
     std::string_view name;
     std::u16string RequestEnvironmentRecord::*field;
   } kVariables[] = {
