@@ -77,9 +77,4 @@ std::vector<std::string> PageHead(const std::string& title_html) {
   };
 }
 
-std::vector<std::string> Joined(std::vector<std::string> a, const std::vector<std::string>& b) {
-  a.insert(a.end(), b.begin(), b.end());
-  return a;
-}
-
 }  // namespace jetstruct::report::testing

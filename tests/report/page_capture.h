@@ -29,9 +29,6 @@ std::string Response(const std::vector<std::string>& utf8_lines);
 // The seven lines of a page head titled `title_html` (already escaped).
 std::vector<std::string> PageHead(const std::string& title_html);
 
-// `a` followed by `b`.
-std::vector<std::string> Joined(std::vector<std::string> a, const std::vector<std::string>& b);
-
 }  // namespace jetstruct::report::testing
 
 #endif  // JETSTRUCT_TESTS_REPORT_PAGE_CAPTURE_H_
