@@ -37,6 +37,18 @@ CivilDate CivilFromDays(int64_t days) {
   return {year, month, day};
 }
 
+// The decimal digits of `value` (0 or more), led by zeros to `width`.
+void AppendDigits(std::u16string& text, int64_t value, int width) {
+  char16_t digits[20];
+  int count = 0;
+  do {
+    digits[count++] = static_cast<char16_t>(u'0' + value % 10);
+    value /= 10;
+  } while (value != 0);
+  for (int i = count; i < width; ++i) text.push_back(u'0');
+  while (count > 0) text.push_back(digits[--count]);
+}
+
 std::u16string Widen(const char* ascii, int length) {
   std::u16string text;
   text.reserve(static_cast<size_t>(length));
@@ -64,20 +76,25 @@ std::u16string DateTimeText(double ole_date) {
     on_epoch_day = day == 0;
   }
   if (day > kLastOleDay) RaiseSystemFailure(kInvalidArgument);
-  char buffer[40];
-  int length = 0;
+  std::u16string text;
+  text.reserve(19);  // "yyyy/MM/dd HH:mm:ss"
   if (!on_epoch_day) {
     const CivilDate date = CivilFromDays(day + kOleEpochFromMarchYear0);
-    length = std::snprintf(buffer, sizeof buffer, "%04lld/%02d/%02d",
-                           static_cast<long long>(date.year), date.month, date.day);
+    AppendDigits(text, date.year, 4);
+    text.push_back(u'/');
+    AppendDigits(text, date.month, 2);
+    text.push_back(u'/');
+    AppendDigits(text, date.day, 2);
   }
   if (on_epoch_day || seconds != 0) {
-    length += std::snprintf(buffer + length, sizeof buffer - static_cast<size_t>(length),
-                            on_epoch_day ? "%d:%02d:%02d" : " %d:%02d:%02d",
-                            static_cast<int>(seconds / 3600), static_cast<int>(seconds / 60 % 60),
-                            static_cast<int>(seconds % 60));
+    if (!on_epoch_day) text.push_back(u' ');
+    AppendDigits(text, seconds / 3600, 1);
+    text.push_back(u':');
+    AppendDigits(text, seconds / 60 % 60, 2);
+    text.push_back(u':');
+    AppendDigits(text, seconds % 60, 2);
   }
-  return Widen(buffer, length);
+  return text;
 }
 
 std::u16string TruthText(bool value) { return value ? u"True" : u"False"; }

@@ -19,6 +19,13 @@ std::unique_ptr<dbmodel::Database> OpenDatabase(dbmodel::Engine& engine, const s
   return engine.Workspaces()->Item(0)->OpenDatabase(name);
 }
 
+bool HoldsMarkup(std::u16string_view text) {
+  for (const char16_t c : text) {
+    if (c == u'&' || c == u'<' || c == u'>' || c == u'"') return true;
+  }
+  return false;
+}
+
 void WriteDatabaseSection(const dbmodel::Database& database) {
   gateway::WriteLine(u"<br>");
   gateway::WriteLine(u"<br>--- DATABASE ---");
@@ -36,8 +43,15 @@ void WriteDatabaseSection(const dbmodel::Database& database) {
 }  // namespace
 
 void WriteValueLine(std::u16string_view label, std::u16string_view value) {
-  std::u16string line(label);
-  line += gateway::EscapeHtml(value);
+  // One buffer serves every line of the page: a report writes thousands of
+  // lines, and most values hold no markup character to escape.
+  static std::u16string line;
+  line.assign(label);
+  if (HoldsMarkup(value)) {
+    line.append(gateway::EscapeHtml(value));
+  } else {
+    line.append(value);
+  }
   gateway::WriteLine(line);
 }
 

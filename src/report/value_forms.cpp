@@ -78,7 +78,9 @@ std::u16string ConnectText(std::u16string_view connect) {
 std::u16string DecimalText(int32_t value) {
   // The magnitude of INT32_MIN fits an unsigned 32-bit number.
   if (value >= 0) return DigitsText(static_cast<uint32_t>(value), 10);
-  return u"-" + DigitsText(0u - static_cast<uint32_t>(value), 10);
+  std::u16string text = DigitsText(0u - static_cast<uint32_t>(value), 10);
+  text.insert(text.begin(), u'-');
+  return text;
 }
 
 std::u16string TruthWord(dbmodel::Truth value) { return platform::TruthText(value != 0); }
