@@ -25,15 +25,19 @@ for database in "$@"; do
   cc -O2 -static -o "$work/floor" "$work/floor.c"
   "$work/floor" >"$work/floor.out"
   "$program" | cmp - "$work/floor.out"
-  hyperfine -N --output=pipe --warmup 20 --runs 300 --export-json "$work/times.json" \
+  hyperfine -N --output=pipe --warmup 5 --min-runs 20 --export-json "$work/times.json" \
     -n report "$program" -n floor "$work/floor" >/dev/null
   python3 - "$work/times.json" <<'PY'
 import json, sys
 results = {r["command"]: r for r in json.load(open(sys.argv[1]))["results"]}
 report, floor = results["report"], results["floor"]
-print("wall: report %.1f us (+- %.1f), floor %.1f us (+- %.1f), ratio %.2f" % (
-    report["mean"] * 1e6, report["stddev"] * 1e6, floor["mean"] * 1e6, floor["stddev"] * 1e6,
-    report["mean"] / floor["mean"]))
+print("wall: report %.1f us (+- %.1f, median %.1f), floor %.1f us (+- %.1f, median %.1f), ratio %.2f (medians %.2f)" % (
+    report["mean"] * 1e6, report["stddev"] * 1e6, report["median"] * 1e6,
+    floor["mean"] * 1e6, floor["stddev"] * 1e6, floor["median"] * 1e6,
+    report["mean"] / floor["mean"], report["median"] / floor["median"]))
+cpu = lambda r: r["user"] + r["system"]
+print("cpu (user+system): report %.1f us, floor %.1f us, ratio %.2f" % (
+    cpu(report) * 1e6, cpu(floor) * 1e6, cpu(report) / cpu(floor)))
 PY
   ours=$(instructions "$program")
   theirs=$(instructions mdb-schema "$database")
