@@ -29,7 +29,20 @@ struct FixtureCase {
 
 void PrintTo(const FixtureCase& c, std::ostream* os) { *os << c.path; }
 
+// The fixtures' names are ASCII.
 std::u16string Widen(const std::string& ascii) { return std::u16string(ascii.begin(), ascii.end()); }
+
+// Runs the test with the fixtures folder as the working directory.
+class InFolder {
+ public:
+  explicit InFolder(const std::filesystem::path& folder) : saved_(std::filesystem::current_path()) {
+    std::filesystem::current_path(folder);
+  }
+  ~InFolder() { std::filesystem::current_path(saved_); }
+
+ private:
+  std::filesystem::path saved_;
+};
 
 class FixtureReportTest : public ::testing::TestWithParam<FixtureCase> {};
 
@@ -38,9 +51,12 @@ TEST_P(FixtureReportTest, GivesACompletePageOrFailsAtTheOpen) {
   if (!std::filesystem::is_directory(folder)) {
     GTEST_SKIP() << "shared fixtures folder " << folder << " is absent";
   }
-  const std::string path = (folder / GetParam().path).string();
-  if (!std::filesystem::exists(path)) GTEST_SKIP() << "fixture " << path << " is absent";
-
+  if (!std::filesystem::exists(folder / GetParam().path)) {
+    GTEST_SKIP() << "fixture " << (folder / GetParam().path) << " is absent";
+  }
+  // Named relative to the fixtures folder, wherever that folder is.
+  const InFolder in_fixtures(folder);
+  const std::string path = GetParam().path;
   const CapturedReport report = CaptureReport(dbmodel::DBEngine(), {{u"dbname", Widen(path)}});
   if (GetParam().open_failure != kComplete) {
     ASSERT_TRUE(report.failure.has_value());
@@ -170,8 +186,7 @@ INSTANTIATE_TEST_SUITE_P(Fixtures, FixtureReportTest,
 // catalog rows, row counts, column properties, index and relationship rows
 // as Debian's mdbtools shows them, and the index counts stored in each
 // table definition). They hold the page after its head; the head comes
-// from the build's settings. The database is named relative to the
-// fixtures folder, so the page does not depend on where that folder is.
+// from the build's settings.
 struct ExpectedPageCase {
   const char* path;
   const char* expected_file;  // in tests/report/expected
@@ -183,18 +198,6 @@ std::string ReadFile(const std::filesystem::path& path) {
   std::ifstream in(path, std::ios::binary);
   return std::string(std::istreambuf_iterator<char>(in), {});
 }
-
-// Runs the test with the fixtures folder as the working directory.
-class InFolder {
- public:
-  explicit InFolder(const std::filesystem::path& folder) : saved_(std::filesystem::current_path()) {
-    std::filesystem::current_path(folder);
-  }
-  ~InFolder() { std::filesystem::current_path(saved_); }
-
- private:
-  std::filesystem::path saved_;
-};
 
 class FixtureExpectedPageTest : public ::testing::TestWithParam<ExpectedPageCase> {};
 

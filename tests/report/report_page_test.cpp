@@ -451,7 +451,7 @@ TEST(ReportOpenTest, TheNameGoesToTheOpenUnchanged) {
        }) {
     MemoryEngine engine(DatabaseData{});
     engine.open_failure = Failure(3024, u"ファイルが見つかりません。");
-    const CapturedReport report = CaptureReport(engine, fields);
+    CaptureReport(engine, fields);
     EXPECT_EQ(engine.opened_name, name);
   }
 }
