@@ -35,6 +35,8 @@ print("wall: report %.1f us (+- %.1f, median %.1f), floor %.1f us (+- %.1f, medi
     report["mean"] * 1e6, report["stddev"] * 1e6, report["median"] * 1e6,
     floor["mean"] * 1e6, floor["stddev"] * 1e6, floor["median"] * 1e6,
     report["mean"] / floor["mean"], report["median"] / floor["median"]))
+print("wall minimum: report %.1f us, floor %.1f us, ratio %.2f" % (
+    report["min"] * 1e6, floor["min"] * 1e6, report["min"] / floor["min"]))
 cpu = lambda r: r["user"] + r["system"]
 print("cpu (user+system): report %.1f us, floor %.1f us, ratio %.2f" % (
     cpu(report) * 1e6, cpu(floor) * 1e6, cpu(report) / cpu(floor)))
