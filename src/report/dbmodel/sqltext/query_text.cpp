@@ -1,19 +1,24 @@
 // Rebuilding a stored query's SQL text from its MSysQueries rows.
 //
-// Layout of the text, as Access and DAO write it:
-// - each clause on a line of its own, lines separated by CR LF;
-// - a statement ends with ";" and one CR LF after it. The CR LF after ";"
-//   is what VBA code that edits QueryDef.SQL in place strips
-//   (Left$(qdf.SQL, Len(qdf.SQL) - 3) to drop ";" CR LF before adding to a
-//   PIVOT clause), and saved query texts exported line by line end with an
-//   empty line for the same reason;
+// The form of the text is taken from what Access itself exports for a
+// query's SQL property (its text export writes the property with CR and LF
+// as \015\012), from the published texts of its sample databases, and from
+// the rows that real files hold:
+// - each clause on a line of its own, lines separated by CR LF: "SELECT ...",
+//   "FROM ...", "WHERE ...", "GROUP BY ...", "HAVING ...", "ORDER BY ...",
+//   "WITH OWNERACCESS OPTION"; a crosstab adds a "TRANSFORM ..." line before
+//   and a "PIVOT ..." line after, and an append an "INSERT INTO ..." line
+//   before its SELECT or VALUES line;
+// - an update keeps "UPDATE tables SET assignments" on one line;
+// - the statement ends with ";" and one CR LF after it (exported texts end
+//   ";\015\012", and VBA that edits QueryDef.SQL strips 3 characters to drop
+//   them);
 // - data-definition and pass-through queries are the stored text alone, up
 //   to its terminating NUL, with nothing added;
-// - the clause forms follow the published texts of Access's sample
-//   databases (joins nested "A INNER JOIN (B INNER JOIN C ON ...) ON ...",
-//   "SELECT DISTINCTROW TOP 10", "INSERT INTO t ( a, b )",
-//   "UPDATE t SET t.a = 1", "PARAMETERS [p] Text ( 255 );"), and the row
-//   encoding follows what the files themselves hold.
+// - forms of single clauses: joins nested as stored, "A INNER JOIN (B INNER
+//   JOIN C ON ...) ON ...", several conditions of one join "(c1) AND (c2)";
+//   "SELECT DISTINCTROW TOP 10"; "INSERT INTO t ( a, b )"; "VALUES (1, 2)";
+//   "PARAMETERS [p] Text ( 255 ), q Long;" on a line of its own.
 //
 // Row kinds (the Attribute column) and what each row carries:
 //
@@ -24,7 +29,8 @@
 //   2          parameter        name                                         data type
 //   3          select options   TOP value                                    option bits
 //   4          source database  path                          database type
-//   5          FROM table       table name     alias          derived table  (union: part)
+//   5          FROM table       table name     alias /        derived table /
+//                                              union part     union part text
 //   6          output column    alias          target column  expression     crosstab role /
 //                                                                            VALUES item
 //   7          join             left table     right table    ON condition   1 inner, 2 left,
@@ -61,9 +67,7 @@ enum QueryRowKind : uint8_t {
   kEndRow = 255,
 };
 
-bool IsKnownKind(uint8_t attribute) {
-  return attribute <= kOrderByRow || attribute == kEndRow;
-}
+bool IsKnownKind(uint8_t attribute) { return attribute <= kOrderByRow || attribute == kEndRow; }
 
 // Select option bits of the options row.
 constexpr int16_t kOptionAllFields = 0x01;
@@ -85,8 +89,8 @@ constexpr std::u16string_view kLineBreak = u"\r\n";
 
 // The type code of the type row, as the DAO type it stands for.
 constexpr std::array<int16_t, 10> kTypeByCode = {
-    -1,          kQuerySelect, kQueryMakeTable,      kQueryAppend,       kQueryUpdate,
-    kQueryDelete, kQueryCrosstab, kQueryDDL, kQuerySQLPassThrough, kQuerySetOperation};
+    -1,           kQuerySelect,   kQueryMakeTable, kQueryAppend,         kQueryUpdate,
+    kQueryDelete, kQueryCrosstab, kQueryDDL,       kQuerySQLPassThrough, kQuerySetOperation};
 
 bool IsKnownType(int32_t type) {
   return type == kQuerySPTBulk ||
@@ -94,39 +98,35 @@ bool IsKnownType(int32_t type) {
 }
 
 // Jet's names for parameter data types, by the type code of the row.
-std::u16string_view ParameterTypeName(int16_t code) {
-  switch (code) {
-    case 0: return u"Value";
-    case 1: return u"Bit";
-    case 2: return u"Byte";
-    case 3: return u"Short";
-    case 4: return u"Long";
-    case 5: return u"Currency";
-    case 6: return u"IEEESingle";
-    case 7: return u"IEEEDouble";
-    case 8: return u"DateTime";
-    case 9: return u"Binary";
-    case 10: return u"Text";
-    case 11: return u"LongBinary";
-    case 15: return u"Guid";
-    default: return {};
-  }
-}
+struct ParameterType {
+  int16_t code;
+  std::u16string_view name;
+};
+constexpr ParameterType kParameterTypes[] = {
+    {0, u"Value"},    {1, u"Bit"},         {2, u"Byte"},       {3, u"Short"},    {4, u"Long"},
+    {5, u"Currency"}, {6, u"IEEESingle"},  {7, u"IEEEDouble"}, {8, u"DateTime"}, {9, u"Binary"},
+    {10, u"Text"},    {11, u"LongBinary"}, {15, u"Guid"},
+};
 constexpr int16_t kParameterText = 10;
 
-std::u16string_view JoinWord(int16_t code) {
-  switch (code) {
-    case 1: return u" INNER JOIN ";
-    case 2: return u" LEFT JOIN ";
-    case 3: return u" RIGHT JOIN ";
-    default: return {};
+std::u16string_view ParameterTypeName(int16_t code) {
+  for (const ParameterType& type : kParameterTypes) {
+    if (type.code == code) return type.name;
   }
+  return {};
+}
+
+// The join words, by the join row's type code 1 to 3.
+constexpr std::u16string_view kJoinWords[] = {u" INNER JOIN ", u" LEFT JOIN ", u" RIGHT JOIN "};
+
+std::u16string_view JoinWord(int16_t code) {
+  return (code >= 1 && code <= 3) ? kJoinWords[code - 1] : std::u16string_view();
 }
 constexpr int16_t kInnerJoin = 1;
 
 // A name needs brackets when it holds anything but letters, digits and
-// "_"; characters beyond ASCII count as letters, as Access writes Japanese
-// names bare.
+// "_", or is a word of the grammar; characters beyond ASCII count as
+// letters, as Access writes Japanese names bare.
 bool IsWordUnit(char16_t c) {
   return c == u'_' || (c >= u'0' && c <= u'9') || (c >= u'A' && c <= u'Z') ||
          (c >= u'a' && c <= u'z') || c >= 0x80;
@@ -136,8 +136,34 @@ bool IsBracketed(std::u16string_view text) {
   return text.size() >= 2 && text.front() == u'[' && text.back() == u']';
 }
 
+char16_t FoldCase(char16_t c) { return (c >= u'a' && c <= u'z') ? c - u'a' + u'A' : c; }
+
+// Words of Jet's SQL grammar: a name spelled like one would not read back
+// as a name, so it is bracketed too ("AS [desc]", "AS [Group]" in Access's
+// own texts). Sorted, upper case.
+constexpr std::u16string_view kSqlKeywords[] = {
+    u"ALL",       u"ALTER",      u"AND",         u"ANY",        u"AS",       u"ASC",    u"BETWEEN",
+    u"BY",        u"COLUMN",     u"CONSTRAINT",  u"CREATE",     u"DATABASE", u"DELETE", u"DESC",
+    u"DISALLOW",  u"DISTINCT",   u"DISTINCTROW", u"DROP",       u"EQV",      u"EXISTS", u"FOREIGN",
+    u"FROM",      u"GROUP",      u"HAVING",      u"IGNORE",     u"IMP",      u"IN",     u"INDEX",
+    u"INNER",     u"INSERT",     u"INTO",        u"IS",         u"JOIN",     u"KEY",    u"LEFT",
+    u"LIKE",      u"MOD",        u"NOT",         u"NULL",       u"ON",       u"OPTION", u"OR",
+    u"ORDER",     u"OUTER",      u"OWNERACCESS", u"PARAMETERS", u"PERCENT",  u"PIVOT",  u"PRIMARY",
+    u"PROCEDURE", u"REFERENCES", u"RIGHT",       u"SELECT",     u"SET",      u"SOME",   u"TABLE",
+    u"TOP",       u"TRANSFORM",  u"UNION",       u"UNIQUE",     u"UPDATE",   u"VALUES", u"WHERE",
+    u"WITH",      u"XOR",
+};
+
+bool IsSqlKeyword(std::u16string_view name) {
+  if (name.size() > 11) return false;
+  std::u16string upper(name);
+  std::transform(upper.begin(), upper.end(), upper.begin(), FoldCase);
+  return std::binary_search(std::begin(kSqlKeywords), std::end(kSqlKeywords), upper);
+}
+
 void AppendName(std::u16string& out, std::u16string_view name) {
-  if (IsBracketed(name) || std::all_of(name.begin(), name.end(), IsWordUnit)) {
+  if (IsBracketed(name) ||
+      (std::all_of(name.begin(), name.end(), IsWordUnit) && !IsSqlKeyword(name))) {
     out.append(name);
   } else {
     out.append(u"[").append(name).append(u"]");
@@ -146,8 +172,8 @@ void AppendName(std::u16string& out, std::u16string_view name) {
 
 // A qualified name: each part between `separator`s outside brackets is
 // bracketed on its own ("[Order Details].Qty", "[Forms]![Orders]![OrderID]").
-void AppendQualifiedName(std::u16string& out, std::u16string_view name,
-                         char16_t separator = u'.', bool bracket_every_part = false) {
+void AppendQualifiedName(std::u16string& out, std::u16string_view name, char16_t separator = u'.',
+                         bool bracket_every_part = false) {
   size_t part_start = 0;
   bool in_brackets = false;
   for (size_t i = 0; i <= name.size(); ++i) {
@@ -186,8 +212,6 @@ void AppendList(std::u16string& out, const std::vector<std::u16string>& items,
   }
 }
 
-char16_t FoldCase(char16_t c) { return (c >= u'a' && c <= u'z') ? c - u'a' + u'A' : c; }
-
 bool SameName(std::u16string_view a, std::u16string_view b) {
   return a.size() == b.size() &&
          std::equal(a.begin(), a.end(), b.begin(),
@@ -196,26 +220,16 @@ bool SameName(std::u16string_view a, std::u16string_view b) {
 
 // The stored text of a data-definition or pass-through query ends at its
 // NUL terminator.
-std::u16string StoredText(const std::u16string& text) {
-  return text.substr(0, text.find(u'\0'));
-}
+std::u16string StoredText(const std::u16string& text) { return text.substr(0, text.find(u'\0')); }
 
-// A union part as written: outer blanks and line breaks dropped, each run
-// of line breaks inside made one CR LF.
-std::u16string UnionPartText(std::u16string_view text) {
-  const auto is_blank = [](char16_t c) { return c <= u' '; };
-  while (!text.empty() && is_blank(text.front())) text.remove_prefix(1);
-  while (!text.empty() && is_blank(text.back())) text.remove_suffix(1);
-  std::u16string out;
-  for (size_t i = 0; i < text.size();) {
-    if (text[i] != u'\r' && text[i] != u'\n') {
-      out.push_back(text[i++]);
-      continue;
-    }
-    while (i < text.size() && (text[i] == u'\r' || text[i] == u'\n')) ++i;
-    out.append(kLineBreak);
-  }
-  return out;
+// A union part is kept as it was typed, but for the line break that ended
+// it before the next UNION (or the end): Jet writes its own CR LF there.
+// Saved texts show both "FROM a\r\nUNION SELECT" and, where the author
+// left a blank line, "FROM a\r\n\r\nUNION SELECT".
+std::u16string_view UnionPartText(std::u16string_view text) {
+  if (!text.empty() && text.back() == u'\n') text.remove_suffix(1);
+  if (!text.empty() && text.back() == u'\r') text.remove_suffix(1);
+  return text;
 }
 
 [[noreturn]] void RaiseQueryCorrupt(std::u16string_view name) {
@@ -223,7 +237,7 @@ std::u16string UnionPartText(std::u16string_view text) {
 }
 
 [[noreturn]] void RaiseQueryTooComplex() {
-  RaiseQueryTooComplex();
+  throw Failure(kFailureQueryTooComplex, u"Query is too complex.");
 }
 
 std::u16string Decimal(int32_t value) {
@@ -238,8 +252,8 @@ using RowList = std::vector<const QueryRow*>;
 
 // The FROM list: tables, and the joins between them nested as their rows
 // combine them. Each join row joins the two sources that hold its tables
-// and the result takes their place at the end of the list; a second join
-// row between the two sides of an existing join adds to its ON condition.
+// and the result takes their place at the end of the list; a join row
+// between tables already joined adds to an existing ON condition.
 class FromList {
  public:
   FromList(const RowList& tables, const RowList& joins, std::u16string_view query_name);
@@ -248,13 +262,14 @@ class FromList {
 
  private:
   struct Source {
-    std::u16string table_text;           // a table: its text in the list
-    int left = -1, right = -1;           // a join: its two sides
+    std::u16string table_text;  // a table: its text in the list
+    int left = -1, right = -1;  // a join: its two sides
     int16_t join_type = 0;
     std::vector<std::u16string> conditions;
-    std::vector<std::u16string> names;   // every table name or alias inside
+    std::vector<std::u16string> names;  // every table name or alias inside
   };
   bool Holds(int source, std::u16string_view name) const;
+  void AddCondition(int top, const QueryRow& join_row);
   int TopHolding(std::u16string_view name) const;
   void AppendSource(std::u16string& out, int source, bool outermost) const;
 
@@ -296,17 +311,7 @@ FromList::FromList(const RowList& tables, const RowList& joins, std::u16string_v
     const int to = TopHolding(*row->name2);
     if (from < 0 || to < 0) RaiseQueryCorrupt(query_name_);  // a table the query lacks
     if (from == to) {
-      // Both tables already joined: only another condition of the join
-      // between exactly these two sides is consistent; anything else is a
-      // cycle or a clash of join types.
-      Source& join = sources_[tops_[from]];
-      const bool same_sides =
-          join.left >= 0 &&
-          ((Holds(join.left, *row->name1) && Holds(join.right, *row->name2)) ||
-           (*row->flag == kInnerJoin && Holds(join.left, *row->name2) &&
-            Holds(join.right, *row->name1)));
-      if (!same_sides || join.join_type != *row->flag) RaiseQueryCorrupt(query_name_);
-      join.conditions.push_back(*row->expression);
+      AddCondition(tops_[from], *row);
       continue;
     }
     Source join;
@@ -322,6 +327,40 @@ FromList::FromList(const RowList& tables, const RowList& joins, std::u16string_v
     sources_.push_back(std::move(join));
     tops_.push_back(static_cast<int>(sources_.size()) - 1);
   }
+}
+
+// A join row between two tables already joined adds its condition to the
+// join that separates them, the innermost one with a table on each side.
+// That join must be of the row's type and, unless inner, have the row's
+// left table on its left side; anything else (an outer join closing a
+// cycle, clashing join types) is not a query Jet would store.
+void FromList::AddCondition(int top, const QueryRow& join_row) {
+  const std::u16string& left_name = *join_row.name1;
+  const std::u16string& right_name = *join_row.name2;
+  int index = top;
+  for (;;) {
+    const Source& join = sources_[index];
+    if (join.left < 0) RaiseQueryCorrupt(query_name_);  // one table joined to itself
+    const bool left_has_left = Holds(join.left, left_name);
+    const bool left_has_right = Holds(join.left, right_name);
+    const bool right_has_left = Holds(join.right, left_name);
+    const bool right_has_right = Holds(join.right, right_name);
+    if (left_has_left && right_has_right) break;
+    if (left_has_right && right_has_left) {
+      if (*join_row.flag != kInnerJoin) RaiseQueryCorrupt(query_name_);
+      break;
+    }
+    if (left_has_left && left_has_right) {
+      index = join.left;
+    } else if (right_has_left && right_has_right) {
+      index = join.right;
+    } else {
+      RaiseQueryCorrupt(query_name_);
+    }
+  }
+  Source& join = sources_[index];
+  if (join.join_type != *join_row.flag) RaiseQueryCorrupt(query_name_);
+  join.conditions.push_back(*join_row.expression);
 }
 
 bool FromList::Holds(int source, std::u16string_view name) const {
@@ -379,17 +418,21 @@ class QueryRebuilder {
     if (!value) RaiseCorrupt();
     return *value;
   }
-  const RowList& RowsOf(uint8_t kind) const { return by_kind_[kind]; }
+  // Kinds 0 to 11 have a slot each; the end marker, which carries nothing,
+  // shares the last.
+  static size_t Slot(uint8_t kind) { return std::min<size_t>(kind, kOrderByRow + 1); }
+  const RowList& RowsOf(uint8_t kind) const { return by_kind_[Slot(kind)]; }
   const QueryRow* SingleRowOf(uint8_t kind) const;
   bool HasOption(int16_t bits) const { return options_ != nullptr && HasFlag(*options_, bits); }
   int16_t DetermineType(int32_t object_flags) const;
 
   std::u16string Predicate() const;
-  std::u16string ColumnList(const RowList& columns) const;
+  std::u16string ColumnList(const RowList& columns, bool all_fields_when_none) const;
   void AppendSourceDatabase(std::u16string& out, const std::optional<std::u16string>& path,
                             const std::optional<std::u16string>& type) const;
   void AppendSelect(std::u16string& out, std::u16string_view verb, const RowList& columns,
-                    const RowList& groupings, std::u16string_view into) const;
+                    const RowList& groupings, std::u16string_view into,
+                    bool all_fields_when_none = false) const;
   void AppendOrderBy(std::u16string& out) const;
   void AppendParameters(std::u16string& out) const;
 
@@ -402,7 +445,7 @@ class QueryRebuilder {
   std::u16string UnionText() const;
 
   std::u16string_view name_;
-  std::array<RowList, 256> by_kind_;
+  std::array<RowList, kOrderByRow + 2> by_kind_;
   const QueryRow* type_row_ = nullptr;
   const QueryRow* options_ = nullptr;
   int16_t type_ = kQuerySelect;
@@ -421,15 +464,14 @@ QueryRebuilder::QueryRebuilder(std::u16string_view name, int32_t object_flags,
   }
   // Jet keeps each kind's rows in the order of their Order counter, which
   // is big-endian: byte order is number order.
-  static const std::vector<uint8_t> kNoOrder;
-  std::stable_sort(sorted.begin(), sorted.end(), [](const QueryRow* a, const QueryRow* b) {
-    const std::vector<uint8_t>& order_a = a->order ? *a->order : kNoOrder;
-    const std::vector<uint8_t>& order_b = b->order ? *b->order : kNoOrder;
+  const auto order = [](const QueryRow* row) {
+    return row->order ? std::span<const uint8_t>(*row->order) : std::span<const uint8_t>();
+  };
+  std::stable_sort(sorted.begin(), sorted.end(), [&](const QueryRow* a, const QueryRow* b) {
     if (*a->attribute != *b->attribute) return *a->attribute < *b->attribute;
-    return std::lexicographical_compare(order_a.begin(), order_a.end(), order_b.begin(),
-                                        order_b.end());
+    return std::ranges::lexicographical_compare(order(a), order(b));
   });
-  for (const QueryRow* row : sorted) by_kind_[*row->attribute].push_back(row);
+  for (const QueryRow* row : sorted) by_kind_[Slot(*row->attribute)].push_back(row);
   type_row_ = SingleRowOf(kTypeRow);
   options_ = SingleRowOf(kOptionsRow);
   type_ = DetermineType(object_flags);
@@ -481,7 +523,7 @@ std::u16string QueryRebuilder::Predicate() const {
   return out;
 }
 
-std::u16string QueryRebuilder::ColumnList(const RowList& columns) const {
+std::u16string QueryRebuilder::ColumnList(const RowList& columns, bool all_fields_when_none) const {
   std::vector<std::u16string> items;
   for (const QueryRow* row : columns) {
     std::u16string item = Required(row->expression);
@@ -491,7 +533,10 @@ std::u16string QueryRebuilder::ColumnList(const RowList& columns) const {
     }
     items.push_back(std::move(item));
   }
-  if (HasOption(kOptionAllFields)) items.emplace_back(u"*");
+  if (HasOption(kOptionAllFields) || (items.empty() && all_fields_when_none)) {
+    items.emplace_back(u"*");
+  }
+  if (items.empty()) RaiseCorrupt();  // a SELECT of nothing
   std::u16string out;
   AppendList(out, items);
   return out;
@@ -510,11 +555,11 @@ void QueryRebuilder::AppendSourceDatabase(std::u16string& out,
 // ORDER BY lines.
 void QueryRebuilder::AppendSelect(std::u16string& out, std::u16string_view verb,
                                   const RowList& columns, const RowList& groupings,
-                                  std::u16string_view into) const {
+                                  std::u16string_view into, bool all_fields_when_none) const {
   out.append(verb).push_back(u' ');
   const std::u16string predicate = Predicate();
   if (!predicate.empty()) out.append(predicate).push_back(u' ');
-  out.append(ColumnList(columns)).append(into);
+  out.append(ColumnList(columns, all_fields_when_none)).append(into);
 
   const FromList from(RowsOf(kTableRow), RowsOf(kJoinRow), name_);
   if (!from.empty()) {
@@ -616,9 +661,12 @@ std::u16string QueryRebuilder::CrosstabText() const {
   return out;
 }
 
+// DELETE columns / FROM ...; Jet stores "DELETE FROM t" with no columns,
+// and writes it back as "DELETE *".
 std::u16string QueryRebuilder::DeleteText() const {
   std::u16string out;
-  AppendSelect(out, u"DELETE", RowsOf(kColumnRow), RowsOf(kGroupByRow), u"");
+  AppendSelect(out, u"DELETE", RowsOf(kColumnRow), RowsOf(kGroupByRow), u"",
+               /*all_fields_when_none=*/true);
   return out;
 }
 
@@ -658,6 +706,7 @@ std::u16string QueryRebuilder::AppendText() const {
   for (const QueryRow* row : RowsOf(kColumnRow)) {
     (HasFlag(*row, kAppendValue) ? values : columns).push_back(row);
   }
+  if (!values.empty() && !columns.empty()) RaiseCorrupt();  // VALUES and SELECT at once
   const RowList& sources = values.empty() ? columns : values;
   std::vector<std::u16string> targets;
   for (const QueryRow* row : sources) {
@@ -702,7 +751,7 @@ std::u16string QueryRebuilder::UnionText() const {
     *slot = row;
   }
   if (left == nullptr || right == nullptr) RaiseCorrupt();
-  std::u16string out = UnionPartText(Required(left->expression));
+  std::u16string out(UnionPartText(Required(left->expression)));
   out.append(kLineBreak).append(HasOption(kOptionDistinct) ? u"UNION " : u"UNION ALL ");
   out.append(UnionPartText(Required(right->expression)));
   AppendOrderBy(out);
@@ -721,15 +770,30 @@ StoredQuery QueryRebuilder::Rebuild() {
   }
   AppendParameters(query.sql);
   switch (type_) {
-    case kQuerySelect: query.sql.append(SelectText()); break;
-    case kQueryCrosstab: query.sql.append(CrosstabText()); break;
-    case kQueryDelete: query.sql.append(DeleteText()); break;
-    case kQueryUpdate: query.sql.append(UpdateText()); break;
-    case kQueryAppend: query.sql.append(AppendText()); break;
-    case kQueryMakeTable: query.sql.append(MakeTableText()); break;
-    default: query.sql.append(UnionText()); break;
+    case kQuerySelect:
+      query.sql.append(SelectText());
+      break;
+    case kQueryCrosstab:
+      query.sql.append(CrosstabText());
+      break;
+    case kQueryDelete:
+      query.sql.append(DeleteText());
+      break;
+    case kQueryUpdate:
+      query.sql.append(UpdateText());
+      break;
+    case kQueryAppend:
+      query.sql.append(AppendText());
+      break;
+    case kQueryMakeTable:
+      query.sql.append(MakeTableText());
+      break;
+    default:
+      query.sql.append(UnionText());
+      break;
   }
-  if (HasOption(kOptionOwnerAccess)) query.sql.append(kLineBreak).append(u"WITH OWNERACCESS OPTION");
+  if (HasOption(kOptionOwnerAccess))
+    query.sql.append(kLineBreak).append(u"WITH OWNERACCESS OPTION");
   query.sql.append(u";").append(kLineBreak);
   return query;
 }

@@ -51,7 +51,9 @@ inline constexpr int16_t kQuerySQLPassThrough = 112;
 inline constexpr int16_t kQuerySetOperation = 128;
 inline constexpr int16_t kQuerySPTBulk = 144;
 
-// Jet's failures for a stored query that cannot be rebuilt.
+// Jet's failures for a stored query that cannot be rebuilt: the one it
+// raises for a saved query whose definition is damaged, and the one for a
+// query past its limits.
 inline constexpr int32_t kFailureQueryCorrupt = 3340;     // "Query '|' is corrupt."
 inline constexpr int32_t kFailureQueryTooComplex = 3360;  // "Query is too complex."
 
@@ -62,10 +64,10 @@ inline constexpr size_t kMaxQueryJoins = 255;
 
 // What a QueryDef takes from its rows.
 struct StoredQuery {
-  std::u16string sql;               // QueryDef.SQL
-  int16_t type = kQuerySelect;      // QueryDef.Type
-  std::u16string connect;           // QueryDef.Connect (pass-through only)
-  bool returns_records = true;      // QueryDef.ReturnsRecords
+  std::u16string sql;           // QueryDef.SQL
+  int16_t type = kQuerySelect;  // QueryDef.Type
+  std::u16string connect;       // QueryDef.Connect (pass-through only)
+  bool returns_records = true;  // QueryDef.ReturnsRecords
 };
 
 // Rebuilds the query `name` from all of its rows, in any order.
