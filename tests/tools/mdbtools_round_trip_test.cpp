@@ -1,5 +1,6 @@
 // Files the writer makes, read back by Debian's mdbtools: every tool reads
 // them without a word on stderr, and what they print is what was written.
+#include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -9,8 +10,6 @@
 #include <sstream>
 #include <string>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "jetwrite/description.h"
 #include "jetwrite/sample_database.h"
@@ -151,14 +150,6 @@ std::string FormatName(const testing::TestParamInfo<Format>& info) {
   return info.param == Format::kJet3 ? "Jet3" : "Jet4";
 }
 
-Column Col(std::u16string name, ColumnType type, uint16_t size = 0) {
-  Column c;
-  c.name = std::move(name);
-  c.type = type;
-  c.size = size;
-  return c;
-}
-
 // Lines of `text` that start with `prefix`, joined again.
 std::string LinesStartingWith(const std::string& text, const std::string& prefix) {
   std::istringstream in(text);
@@ -176,39 +167,38 @@ Database EveryType(Format format) {
   db.format = format;
   Table t;
   t.name = u"Types";
-  Column counter = Col(u"Counter", ColumnType::kLong);
+  Column counter = MakeColumn(u"Counter", ColumnType::kLong);
   counter.autoincrement = true;
-  Column code = Col(u"Code", ColumnType::kText, 4);
+  Column code = MakeColumn(u"Code", ColumnType::kText, 4);
   code.fixed = true;
-  Column link = Col(u"Link", ColumnType::kMemo);
+  Column link = MakeColumn(u"Link", ColumnType::kMemo);
   link.hyperlink = true;
   t.columns = {counter,
-               Col(u"Flag", ColumnType::kBoolean),
-               Col(u"Small", ColumnType::kByte),
-               Col(u"Count", ColumnType::kInteger),
-               Col(u"Price", ColumnType::kCurrency),
-               Col(u"Ratio", ColumnType::kSingle),
-               Col(u"Measure", ColumnType::kDouble),
-               Col(u"When", ColumnType::kDateTime),
-               Col(u"Label", ColumnType::kText, 20),
+               MakeColumn(u"Flag", ColumnType::kBoolean),
+               MakeColumn(u"Small", ColumnType::kByte),
+               MakeColumn(u"Count", ColumnType::kInteger),
+               MakeColumn(u"Price", ColumnType::kCurrency),
+               MakeColumn(u"Ratio", ColumnType::kSingle),
+               MakeColumn(u"Measure", ColumnType::kDouble),
+               MakeColumn(u"When", ColumnType::kDateTime),
+               MakeColumn(u"Label", ColumnType::kText, 20),
                code,
-               Col(u"Picture", ColumnType::kOle),
-               Col(u"Notes", ColumnType::kMemo),
+               MakeColumn(u"Picture", ColumnType::kOle),
+               MakeColumn(u"Notes", ColumnType::kMemo),
                link,
-               Col(u"Tag", ColumnType::kGuid),
-               Col(u"Raw", ColumnType::kBinary, 8)};
+               MakeColumn(u"Tag", ColumnType::kGuid),
+               MakeColumn(u"Raw", ColumnType::kBinary, 8)};
   std::string guid = "\x01\x02\x03\x04\x05\x06\x07\x08\x09\x0a\x0b\x0c\x0d\x0e\x0f\x10";
   t.rows = {
-      {int64_t{1}, true, int64_t{200}, int64_t{-1234}, int64_t{12345678}, 0.5, -2.25,
-       45383.5, u"first", u"AB12", Bytes{"ole"}, u"a memo", u"Jet#http://example.com/#",
-       Bytes{guid}, Bytes{"raw"}},
-      {int64_t{2}, false, std::monostate{}, std::monostate{}, std::monostate{},
-       std::monostate{}, std::monostate{}, std::monostate{}, std::monostate{},
-       std::monostate{}, std::monostate{}, std::monostate{}, std::monostate{},
-       std::monostate{}, std::monostate{}},
+      {int64_t{1}, true, int64_t{200}, int64_t{-1234}, int64_t{12345678}, 0.5, -2.25, 45383.5,
+       u"first", u"AB12", Bytes{"ole"}, u"a memo", u"Jet#http://example.com/#", Bytes{guid},
+       Bytes{"raw"}},
+      {int64_t{2}, false, std::monostate{}, std::monostate{}, std::monostate{}, std::monostate{},
+       std::monostate{}, std::monostate{}, std::monostate{}, std::monostate{}, std::monostate{},
+       std::monostate{}, std::monostate{}, std::monostate{}, std::monostate{}},
   };
   if (format == Format::kJet4) {
-    Column amount = Col(u"Amount", ColumnType::kDecimal);
+    Column amount = MakeColumn(u"Amount", ColumnType::kDecimal);
     amount.precision = 12;
     amount.scale = 0;
     t.columns.push_back(amount);
@@ -223,7 +213,8 @@ TEST_P(FormatTest, EveryColumnTypeKeepsItsTypeSizeAndValues) {
   const Database db = EveryType(GetParam());
   const std::string path = Write(db);
   ExpectReadsQuietly(path, db);
-  std::string schema = LinesStartingWith(Read("mdb-schema", {"--no-relations", "-T", "Types", path, "access"}), "\t");
+  std::string schema = LinesStartingWith(
+      Read("mdb-schema", {"--no-relations", "-T", "Types", path, "access"}), "\t");
   EXPECT_EQ(schema,
             "\t[Counter]\t\t\tLong Integer, \n"
             "\t[Flag]\t\t\tBoolean NOT NULL, \n"
@@ -298,7 +289,8 @@ TEST_P(FormatTest, TableAndColumnPropertiesAreInTheCatalog) {
                         "\tValidationRule: >0\n\tValidationText: positive\n",
                         "name: Label\n\tAllowZeroLength: yes\n\tDescription: the label\n"}));
   // mdb-schema turns Required into NOT NULL.
-  EXPECT_NE(Read("mdb-schema", {"--no-relations", "-T", "Types", path, "access"}).find("[Count]\t\t\tInteger NOT NULL"),
+  EXPECT_NE(Read("mdb-schema", {"--no-relations", "-T", "Types", path, "access"})
+                .find("[Count]\t\t\tInteger NOT NULL"),
             std::string::npos);
 }
 
@@ -309,9 +301,10 @@ Database Related(Format format) {
   db.format = format;
   Table parent;
   parent.name = u"Parent";
-  Column id = Col(u"Id", ColumnType::kLong);
+  Column id = MakeColumn(u"Id", ColumnType::kLong);
   id.autoincrement = true;
-  parent.columns = {id, Col(u"Name", ColumnType::kText, 30), Col(u"Born", ColumnType::kDateTime)};
+  parent.columns = {id, MakeColumn(u"Name", ColumnType::kText, 30),
+                    MakeColumn(u"Born", ColumnType::kDateTime)};
   parent.indexes = {
       {u"PrimaryKey", {{u"Id", false}}, true, false, false, false},
       {u"ByName", {{u"Name", false}, {u"Born", true}}, false, true, false, false},
@@ -319,15 +312,23 @@ Database Related(Format format) {
   };
   Table child;
   child.name = u"Child";
-  child.columns = {Col(u"Id", ColumnType::kLong), Col(u"ParentId", ColumnType::kLong),
-                   Col(u"OtherId", ColumnType::kLong), Col(u"LooseId", ColumnType::kLong)};
+  child.columns = {MakeColumn(u"Id", ColumnType::kLong), MakeColumn(u"ParentId", ColumnType::kLong),
+                   MakeColumn(u"OtherId", ColumnType::kLong),
+                   MakeColumn(u"LooseId", ColumnType::kLong)};
   child.indexes = {{u"PrimaryKey", {{u"Id", false}}, true, false, false, false},
                    {u"OtherId", {{u"OtherId", false}}, false, false, false, false}};
   db.tables = {parent, child};
   db.relationships = {
       {u"ParentChild", u"Parent", u"Child", {{u"Id", u"ParentId"}}, true, true, true},
       {u"ParentChild1", u"Parent", u"Child", {{u"Id", u"OtherId"}}, true, false, false},
-      {u"ParentChild2", u"Parent", u"Child", {{u"Id", u"LooseId"}}, false, false, false, false,
+      {u"ParentChild2",
+       u"Parent",
+       u"Child",
+       {{u"Id", u"LooseId"}},
+       false,
+       false,
+       false,
+       false,
        true},
   };
   return db;
@@ -372,7 +373,8 @@ struct QueryCase {
   friend void PrintTo(const QueryCase& c, std::ostream* os) { *os << c.name; }
 };
 
-class QueryTest : public MdbTools, public testing::WithParamInterface<std::tuple<Format, QueryCase>> {};
+class QueryTest : public MdbTools,
+                  public testing::WithParamInterface<std::tuple<Format, QueryCase>> {};
 
 TEST_P(QueryTest, RowsOfMSysQueriesAndTheCatalogType) {
   const auto& [format, c] = GetParam();
@@ -380,7 +382,7 @@ TEST_P(QueryTest, RowsOfMSysQueriesAndTheCatalogType) {
   db.format = format;
   Table t;
   t.name = u"T1";
-  t.columns = {Col(u"a", ColumnType::kLong), Col(u"b", ColumnType::kText, 10)};
+  t.columns = {MakeColumn(u"a", ColumnType::kLong), MakeColumn(u"b", ColumnType::kText, 10)};
   db.tables = {t};
   db.queries = {c.query};
   const std::string path = Write(db);
@@ -396,7 +398,8 @@ TEST_P(QueryTest, RowsOfMSysQueriesAndTheCatalogType) {
   EXPECT_EQ(Read("mdb-export", {"-H", path, "MSysQueries"}), expected);
   EXPECT_EQ(Read("mdb-queries", {"-L", path}), Utf8(c.query.name) + " \n");
   const std::string catalog = Read("mdb-export", {"-H", path, "MSysObjects"});
-  EXPECT_NE(catalog.find("\"" + Utf8(c.query.name) + "\",5,\"01/01/00 12:00:00\",\"01/01/00 12:00:00\",," +
+  EXPECT_NE(catalog.find("\"" + Utf8(c.query.name) +
+                         "\",5,\"01/01/00 12:00:00\",\"01/01/00 12:00:00\",," +
                          std::to_string(static_cast<int>(c.type)) + ","),
             std::string::npos)
       << catalog;
@@ -423,14 +426,15 @@ std::vector<QueryCase> QueryCases() {
     q.group_by = {{u"x.a", 0}, {u"y.b", 0}};
     q.having = u"((Count(*))>1)";
     q.order_by = {{u"x.a", true}, {u"y.b", false}};
-    cases.push_back({"Select", q,
-                     {"0,,,,,0", "1,,,,,1", "2,,\"Low\",,,4", "2,,\"Word\",,,10|20",
-                      "3,,\"10\",,,50", "5,,\"T1\",\"x\",,", "5,,\"T1\",\"y\",,",
-                      "6,,\"A1\",,\"x.a\",0", "6,,,,\"y.b\",0", "7,,\"x\",\"y\",\"x.a=y.a\",2",
-                      "8,,,,\"((x.a)>[Low])\",", "9,,,,\"x.a\",0", "9,,,,\"y.b\",0",
-                      "10,,,,\"((Count(*))>1)\",", "11,,\"D\",,\"x.a\",", "11,,,,\"y.b\",",
-                      "255,,,,,"},
-                     QueryType::kSelect});
+    cases.push_back(
+        {"Select",
+         q,
+         {"0,,,,,0", "1,,,,,1", "2,,\"Low\",,,4", "2,,\"Word\",,,10|20", "3,,\"10\",,,50",
+          "5,,\"T1\",\"x\",,", "5,,\"T1\",\"y\",,", "6,,\"A1\",,\"x.a\",0", "6,,,,\"y.b\",0",
+          "7,,\"x\",\"y\",\"x.a=y.a\",2", "8,,,,\"((x.a)>[Low])\",", "9,,,,\"x.a\",0",
+          "9,,,,\"y.b\",0", "10,,,,\"((Count(*))>1)\",", "11,,\"D\",,\"x.a\",", "11,,,,\"y.b\",",
+          "255,,,,,"},
+         QueryType::kSelect});
   }
   {
     Query q = Q(u"Cross", QueryType::kCrosstab);
@@ -439,18 +443,20 @@ std::vector<QueryCase> QueryCases() {
                  {u"T1.b", u"", u"", kCrosstabRowHeading},
                  {u"T1.a", u"", u"", kCrosstabPivot}};
     q.group_by = {{u"T1.b", kCrosstabRowHeading}, {u"T1.a", 0}};
-    cases.push_back({"Crosstab", q,
-                     {"0,,,,,0", "1,,,,,6", "5,,\"T1\",,,", "6,,\"n\",,\"Count(T1.a)\",0",
-                      "6,,,,\"T1.b\",2", "6,,,,\"T1.a\",1", "9,,,,\"T1.b\",2", "9,,,,\"T1.a\",0",
-                      "255,,,,,"},
-                     QueryType::kCrosstab});
+    cases.push_back(
+        {"Crosstab",
+         q,
+         {"0,,,,,0", "1,,,,,6", "5,,\"T1\",,,", "6,,\"n\",,\"Count(T1.a)\",0", "6,,,,\"T1.b\",2",
+          "6,,,,\"T1.a\",1", "9,,,,\"T1.b\",2", "9,,,,\"T1.a\",0", "255,,,,,"},
+         QueryType::kCrosstab});
   }
   {
     Query q = Q(u"Del", QueryType::kDelete);
     q.tables = {{u"T1", u"", u""}};
     q.columns = {{u"T1.*", u"", u"", 0}};
     q.where = u"((T1.a)=0)";
-    cases.push_back({"Delete", q,
+    cases.push_back({"Delete",
+                     q,
                      {"0,,,,,0", "1,,,,,5", "5,,\"T1\",,,", "6,,,,\"T1.*\",0",
                       "8,,,,\"((T1.a)=0)\",", "255,,,,,"},
                      QueryType::kDelete});
@@ -459,7 +465,8 @@ std::vector<QueryCase> QueryCases() {
     Query q = Q(u"Upd", QueryType::kUpdate);
     q.tables = {{u"T1", u"", u""}};
     q.columns = {{u"[a]+1", u"", u"T1.a", 0}};
-    cases.push_back({"Update", q,
+    cases.push_back({"Update",
+                     q,
                      {"0,,,,,0", "1,,,,,4", "5,,\"T1\",,,", "6,,,\"T1.a\",\"[a]+1\",0", "255,,,,,"},
                      QueryType::kUpdate});
   }
@@ -468,7 +475,8 @@ std::vector<QueryCase> QueryCases() {
     q.target = u"T2";
     q.target_database = u"C:\\other.mdb";
     q.columns = {{u"1", u"", u"a", kAppendValue}, {u"\"x\"", u"", u"b", kAppendValue}};
-    cases.push_back({"AppendValues", q,
+    cases.push_back({"AppendValues",
+                     q,
                      {"0,,,,,0", "1,,\"T2\",\"C:\\other.mdb\",,3", "6,,,\"a\",\"1\",-32768",
                       "6,,,\"b\",\"\"\"x\"\"\",-32768", "255,,,,,"},
                      QueryType::kAppend});
@@ -479,7 +487,8 @@ std::vector<QueryCase> QueryCases() {
     q.source_database = u"C:\\src.mdb";
     q.select_options = kSelectAllFields;
     q.tables = {{u"T1", u"", u""}};
-    cases.push_back({"MakeTable", q,
+    cases.push_back({"MakeTable",
+                     q,
                      {"0,,,,,0", "1,,\"T3\",,,2", "3,,,,,1", "4,,\"C:\\src.mdb\",,,",
                       "5,,\"T1\",,,", "255,,,,,"},
                      QueryType::kMakeTable});
@@ -490,7 +499,8 @@ std::vector<QueryCase> QueryCases() {
     q.union_left = u"SELECT a FROM T1";
     q.union_right = u"SELECT a FROM T2";
     q.order_by = {{u"a", false}};
-    cases.push_back({"Union", q,
+    cases.push_back({"Union",
+                     q,
                      {"0,,,,,0", "1,,,,,9", "3,,,,,2", "5,,,\"X7YZ_____1\",\"SELECT a FROM T1\",",
                       "5,,,\"X7YZ_____2\",\"SELECT a FROM T2\",", "11,,,,\"a\",", "255,,,,,"},
                      QueryType::kUnion});
@@ -498,7 +508,8 @@ std::vector<QueryCase> QueryCases() {
   {
     Query q = Q(u"Ddl", QueryType::kDdl);
     q.sql = u"CREATE TABLE T4 (c TEXT(10));";
-    cases.push_back({"Ddl", q,
+    cases.push_back({"Ddl",
+                     q,
                      {"0,,,,,0", "1,,,,\"CREATE TABLE T4 (c TEXT(10));\",7", "255,,,,,"},
                      QueryType::kDdl});
   }
@@ -506,10 +517,12 @@ std::vector<QueryCase> QueryCases() {
     Query q = Q(u"Pass", QueryType::kPassThrough);
     q.connect = u"ODBC;DSN=sales;UID=sa;PWD=secret;";
     q.sql = u"SELECT * FROM orders";
-    cases.push_back({"PassThrough", q,
-                     {"0,,,,,0", "1,,\"ODBC;DSN=sales;UID=sa;PWD=secret;\",,\"SELECT * FROM orders\",8",
-                      "255,,,,,"},
-                     QueryType::kPassThrough});
+    cases.push_back(
+        {"PassThrough",
+         q,
+         {"0,,,,,0", "1,,\"ODBC;DSN=sales;UID=sa;PWD=secret;\",,\"SELECT * FROM orders\",8",
+          "255,,,,,"},
+         QueryType::kPassThrough});
   }
   return cases;
 }
@@ -531,7 +544,7 @@ TEST_P(FormatTest, LinkedHiddenAndSystemObjects) {
   Table app;
   app.name = u"MSysApp";
   app.system = true;
-  app.columns = {Col(u"x", ColumnType::kLong)};
+  app.columns = {MakeColumn(u"x", ColumnType::kLong)};
   db.tables.push_back(app);
   LinkedTable access;
   access.name = u"Remote";
@@ -587,11 +600,12 @@ TEST_P(FormatTest, WideTableDefinitionSpillsOverPages) {
   for (int i = 0; i < 240; ++i) {
     std::u16string name = u"Column_with_a_long_name_" + std::u16string(1, u'A' + i / 26) +
                           std::u16string(1, u'a' + i % 26);
-    t.columns.push_back(Col(name, i % 2 ? ColumnType::kText : ColumnType::kLong, 10));
+    t.columns.push_back(MakeColumn(name, i % 2 ? ColumnType::kText : ColumnType::kLong, 10));
     row.push_back(i % 2 ? Value{u"v" + std::u16string(1, u'a' + i % 26)} : Value{int64_t{i}});
     header += (i ? "," : "") + Utf8(name);
-    values += (i ? "," : "") +
-              (i % 2 ? "\"v" + std::string(1, static_cast<char>('a' + i % 26)) + "\"" : std::to_string(i));
+    values +=
+        (i ? "," : "") + (i % 2 ? "\"v" + std::string(1, static_cast<char>('a' + i % 26)) + "\""
+                                : std::to_string(i));
   }
   t.rows = {row};
   db.tables = {t};
@@ -611,8 +625,8 @@ TEST_P(FormatTest, LongValuesInlineOnOnePageAndChained) {
   db.format = GetParam();
   Table t;
   t.name = u"Notes";
-  t.columns = {Col(u"n", ColumnType::kLong), Col(u"text", ColumnType::kMemo),
-               Col(u"blob", ColumnType::kOle)};
+  t.columns = {MakeColumn(u"n", ColumnType::kLong), MakeColumn(u"text", ColumnType::kMemo),
+               MakeColumn(u"blob", ColumnType::kOle)};
   std::string expected = "n,text,blob\n";
   int n = 0;
   for (size_t length : {10, 700, 1900, 3900, 25000}) {
@@ -637,7 +651,7 @@ TEST_P(FormatTest, ManyRowsOverManyPages) {
   db.format = GetParam();
   Table t;
   t.name = u"Rows";
-  t.columns = {Col(u"n", ColumnType::kLong), Col(u"s", ColumnType::kText, 40)};
+  t.columns = {MakeColumn(u"n", ColumnType::kLong), MakeColumn(u"s", ColumnType::kText, 40)};
   std::string expected = "n,s\n";
   for (int i = 0; i < 5000; ++i) {
     std::string s = "row number " + std::to_string(i);

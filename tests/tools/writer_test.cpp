@@ -1,11 +1,12 @@
+#include "jetwrite/writer.h"
+
+#include <gtest/gtest.h>
+
 #include <cstdint>
 #include <cstring>
 #include <string>
 
-#include <gtest/gtest.h>
-
 #include "jetwrite/description.h"
-#include "jetwrite/writer.h"
 #include "platform/failure.h"
 
 namespace jetstruct::jetwrite {
@@ -23,7 +24,8 @@ std::string Hex(const std::string& bytes) {
 
 uint32_t Get32(const std::string& b, size_t at) {
   return static_cast<uint8_t>(b[at]) | static_cast<uint8_t>(b[at + 1]) << 8 |
-         static_cast<uint8_t>(b[at + 2]) << 16 | static_cast<uint32_t>(static_cast<uint8_t>(b[at + 3])) << 24;
+         static_cast<uint8_t>(b[at + 2]) << 16 |
+         static_cast<uint32_t>(static_cast<uint8_t>(b[at + 3])) << 24;
 }
 uint16_t Get16(const std::string& b, size_t at) {
   return static_cast<uint16_t>(static_cast<uint8_t>(b[at]) | static_cast<uint8_t>(b[at + 1]) << 8);
@@ -50,8 +52,8 @@ INSTANTIATE_TEST_SUITE_P(
                     Rc4Case{"Wiki", "Wiki", "pedia", "1021bf0420"},
                     Rc4Case{"Secret", "Secret", "Attack at dawn", "45a01f645fc35b383552544b9bf5"},
                     // The header mask: the key stream of C7 DA 39 6B over zeros.
-                    Rc4Case{"HeaderMask", std::string("\xC7\xDA\x39\x6B", 4),
-                            std::string(8, '\0'), "b56f03626108c255"}),
+                    Rc4Case{"HeaderMask", std::string("\xC7\xDA\x39\x6B", 4), std::string(8, '\0'),
+                            "b56f03626108c255"}),
     [](const auto& info) { return info.param.name; });
 
 Database OneTable(Format format) {
@@ -106,7 +108,8 @@ TEST_P(HeaderTest, HoldsVersionLocaleAndPassword) {
     std::memcpy(&date, h.data() + 0x72, 8);
     EXPECT_EQ(date, 45383.75);
     const uint32_t days = static_cast<uint32_t>(static_cast<int32_t>(date));
-    for (size_t i = 0; i < password.size(); ++i) password[i] ^= static_cast<char>(days >> (8 * (i % 4)));
+    for (size_t i = 0; i < password.size(); ++i)
+      password[i] ^= static_cast<char>(days >> (8 * (i % 4)));
   }
   std::string expected = c.password_bytes;
   expected.resize(password.size(), '\0');
@@ -115,12 +118,12 @@ TEST_P(HeaderTest, HoldsVersionLocaleAndPassword) {
 
 INSTANTIATE_TEST_SUITE_P(
     Formats, HeaderTest,
-    testing::Values(
-        HeaderCase{"Jet3NoPassword", Format::kJet3, 1252, 1033, u"", ""},
-        HeaderCase{"Jet3Japanese", Format::kJet3, 932, 1041, u"秘密", "\x94\xe9\x96\xa7"},
-        HeaderCase{"Jet4NoPassword", Format::kJet4, 1252, 1033, u"", ""},
-        HeaderCase{"Jet4Password", Format::kJet4, 932, 1041, u"pw秘",
-                   std::string("p\0w\0\xd8\x79", 6)}),
+    testing::Values(HeaderCase{"Jet3NoPassword", Format::kJet3, 1252, 1033, u"", ""},
+                    HeaderCase{"Jet3Japanese", Format::kJet3, 932, 1041, u"秘密",
+                               "\x94\xe9\x96\xa7"},
+                    HeaderCase{"Jet4NoPassword", Format::kJet4, 1252, 1033, u"", ""},
+                    HeaderCase{"Jet4Password", Format::kJet4, 932, 1041, u"pw秘",
+                               std::string("p\0w\0\xd8\x79", 6)}),
     [](const auto& info) { return info.param.name; });
 
 TEST(PageEncryptionTest, EveryPageButTheHeaderIsKeyedByItsNumber) {
@@ -144,6 +147,59 @@ TEST(PageEncryptionTest, EveryPageButTheHeaderIsKeyedByItsNumber) {
 TEST(WriterTest, SameDescriptionSameBytes) {
   EXPECT_EQ(WriteDatabase(OneTable(Format::kJet3)), WriteDatabase(OneTable(Format::kJet3)));
 }
+
+struct GlobalMapCase {
+  std::string name;
+  Format format;
+  int rows;  // of 255-character text: enough of them push the file past its inline map
+  uint8_t map_type;
+};
+
+class GlobalMapTest : public testing::TestWithParam<GlobalMapCase> {};
+
+// Row 0 of page 1 marks free pages: exactly those past the end of the file.
+TEST_P(GlobalMapTest, MarksOnlyPagesPastTheEndFree) {
+  const GlobalMapCase& c = GetParam();
+  Database db = OneTable(c.format);
+  db.tables[0].columns.push_back({u"S", ColumnType::kText, 255});
+  for (int i = 0; i < c.rows; ++i)
+    db.tables[0].rows.push_back({int64_t{i}, std::u16string(255, u'x')});
+  const std::string file = WriteDatabase(db);
+  const size_t ps = c.format == Format::kJet3 ? 2048 : 4096;
+  const size_t pages = file.size() / ps;
+  const std::string page1 = file.substr(ps, ps);
+  const size_t row_count_at = c.format == Format::kJet3 ? 8 : 12;
+  ASSERT_GE(Get16(page1, row_count_at), 1);
+  const size_t row0 = Get16(page1, row_count_at + 2);
+  const std::string map = page1.substr(row0);
+  ASSERT_EQ(static_cast<uint8_t>(map[0]), c.map_type);
+  auto expect_bits = [&](const std::string& bitmap, size_t first_page) {
+    for (size_t bit = 0; bit < bitmap.size() * 8; ++bit) {
+      const bool free = (static_cast<uint8_t>(bitmap[bit / 8]) >> (bit % 8)) & 1;
+      ASSERT_EQ(free, first_page + bit >= pages) << "page " << first_page + bit;
+    }
+  };
+  if (c.map_type == 0) {
+    EXPECT_EQ(Get32(map, 1), 0u);
+    expect_bits(map.substr(5), 0);
+  } else {
+    size_t covered = 0;
+    for (size_t i = 0; Get32(map, 1 + 4 * i) != 0; ++i) {
+      const std::string map_page = file.substr(Get32(map, 1 + 4 * i) * ps, ps);
+      EXPECT_EQ(map_page[0], 0x05);
+      expect_bits(map_page.substr(4), i * (ps - 4) * 8);
+      covered += (ps - 4) * 8;
+    }
+    EXPECT_GE(covered, pages);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, GlobalMapTest,
+                         testing::Values(GlobalMapCase{"Jet3Inline", Format::kJet3, 10, 0},
+                                         GlobalMapCase{"Jet4Inline", Format::kJet4, 10, 0},
+                                         GlobalMapCase{"Jet3MapPages", Format::kJet3, 9000, 1},
+                                         GlobalMapCase{"Jet4MapPages", Format::kJet4, 5000, 1}),
+                         [](const auto& info) { return info.param.name; });
 
 struct RejectCase {
   std::string name;
@@ -178,29 +234,30 @@ INSTANTIATE_TEST_SUITE_P(
         RejectCase{"ValueOfWrongType",
                    [](Database& db) { db.tables[0].rows = {{std::u16string(u"1")}}; }},
         RejectCase{"RowOfWrongWidth",
-                   [](Database& db) { db.tables[0].rows = {{int64_t{1}, int64_t{2}}}; }},
+                   [](Database& db) {
+                     db.tables[0].rows = {{int64_t{1}, int64_t{2}}};
+                   }},
         RejectCase{"IntegerOutOfRange",
                    [](Database& db) {
                      db.tables[0].columns[0].type = ColumnType::kInteger;
                      db.tables[0].rows = {{int64_t{40000}}};
                    }},
         RejectCase{"IndexOnUnknownColumn",
-                   [](Database& db) { db.tables[0].indexes = {{u"I", {{u"B", false}}}}; }},
+                   [](Database& db) {
+                     db.tables[0].indexes = {{u"I", {{u"B", false}}}};
+                   }},
         RejectCase{"DuplicateNamesIgnoringCase",
                    [](Database& db) {
                      db.tables.push_back(db.tables[0]);
                      db.tables[1].name = u"t";
                    }},
-        RejectCase{"QueryNamedLikeTable",
-                   [](Database& db) { db.queries = {Query{.name = u"T"}}; }},
+        RejectCase{"QueryNamedLikeTable", [](Database& db) { db.queries = {Query{.name = u"T"}}; }},
         RejectCase{"RelationshipToUnknownTable",
                    [](Database& db) {
                      db.relationships = {{u"R", u"T", u"X", {{u"A", u"A"}}}};
                    }},
-        RejectCase{"NameNotInCodePage",
-                   [](Database& db) { db.tables[0].name = u"\U0001F600"; }},
-        RejectCase{"PasswordTooLong",
-                   [](Database& db) { db.password = std::u16string(21, u'x'); }},
+        RejectCase{"NameNotInCodePage", [](Database& db) { db.tables[0].name = u"\U0001F600"; }},
+        RejectCase{"PasswordTooLong", [](Database& db) { db.password = std::u16string(21, u'x'); }},
         RejectCase{"AutoincrementText",
                    [](Database& db) {
                      db.tables[0].columns[0] = {u"A", ColumnType::kText, 5};

@@ -66,7 +66,7 @@ Property LongProperty(std::u16string name, int32_t value, bool ddl = true);
 struct Column {
   std::u16string name;
   ColumnType type = ColumnType::kText;
-  uint16_t size = 0;        // Text: characters; Binary: bytes; other types: unused
+  uint16_t size = 0;           // Text: characters; Binary: bytes; other types: unused
   bool autoincrement = false;  // Long (AutoNumber) or Replication ID
   bool fixed = false;          // Text stored in the fixed-length area
   bool hyperlink = false;      // Memo only
@@ -83,21 +83,27 @@ struct IndexColumn {
 struct Index {
   std::u16string name;
   std::vector<IndexColumn> columns;  // 1 to 10
-  bool primary = false;  // implies unique and required
+  bool primary = false;              // implies unique and required
   bool unique = false;
   bool ignore_nulls = false;
   bool required = false;
 };
 
+// A column of that type (and size, for Text and Binary), the rest default.
+Column MakeColumn(std::u16string name, ColumnType type, uint16_t size = 0);
+
+// The primary key on those columns, ascending, named as Access names it.
+Index PrimaryKeyIndex(std::vector<std::u16string> columns);
+
 struct Table {
   std::u16string name;
   std::vector<Column> columns;
   std::vector<Index> indexes;
-  std::vector<Property> properties;  // ValidationRule, Description ...
+  std::vector<Property> properties;      // ValidationRule, Description ...
   std::vector<std::vector<Value>> rows;  // one value per column, in column order
-  bool hidden = false;  // the catalog's hidden flag (0x8)
-  bool system = false;  // an application's system table (flag 0x2)
-  double date_created = 0;  // 0: the database's creation date
+  bool hidden = false;                   // the catalog's hidden flag (0x8)
+  bool system = false;                   // an application's system table (flag 0x2)
+  double date_created = 0;               // 0: the database's creation date
   double date_updated = 0;
 };
 
@@ -117,7 +123,7 @@ struct LinkedTable {
 };
 
 struct Relationship {
-  std::u16string name;  // Access names them primary table + foreign table
+  std::u16string name;           // Access names them primary table + foreign table
   std::u16string table;          // the primary (referenced) table
   std::u16string foreign_table;  // the referencing table
   // Pairs (column of `table`, column of `foreign_table`), in key order.
@@ -159,8 +165,19 @@ inline constexpr int16_t kAppendValue = static_cast<int16_t>(0x8000);
 
 // Parameter types of a PARAMETERS declaration.
 enum class ParameterType : int16_t {
-  kValue = 0, kBit = 1, kByte = 2, kShort = 3, kLong = 4, kCurrency = 5, kSingle = 6,
-  kDouble = 7, kDateTime = 8, kBinary = 9, kText = 10, kLongBinary = 11, kGuid = 15,
+  kValue = 0,
+  kBit = 1,
+  kByte = 2,
+  kShort = 3,
+  kLong = 4,
+  kCurrency = 5,
+  kSingle = 6,
+  kDouble = 7,
+  kDateTime = 8,
+  kBinary = 9,
+  kText = 10,
+  kLongBinary = 11,
+  kGuid = 15,
 };
 
 struct QueryParameter {
@@ -170,8 +187,8 @@ struct QueryParameter {
 };
 
 struct QueryTable {
-  std::u16string name;   // a table or query
-  std::u16string alias;  // empty: none
+  std::u16string name;      // a table or query
+  std::u16string alias;     // empty: none
   std::u16string database;  // IN 'path' of that table alone; empty: this database
 };
 
@@ -210,13 +227,13 @@ struct Query {
   std::u16string name;
   QueryType type = QueryType::kSelect;
   std::vector<QueryParameter> parameters;
-  int16_t select_options = 0;  // kSelect* bits
-  std::u16string top;          // TOP n: the n
-  std::u16string target;       // make-table / append: the table written
+  int16_t select_options = 0;      // kSelect* bits
+  std::u16string top;              // TOP n: the n
+  std::u16string target;           // make-table / append: the table written
   std::u16string target_database;  // make-table / append: IN 'path'
   std::u16string source_database;  // IN 'path' of the FROM clause
-  std::u16string connect;      // pass-through: ODBC;DSN=...
-  std::u16string sql;          // DDL and pass-through: the statement
+  std::u16string connect;          // pass-through: ODBC;DSN=...
+  std::u16string sql;              // DDL and pass-through: the statement
   std::vector<QueryTable> tables;
   std::vector<QueryColumn> columns;
   std::vector<QueryJoin> joins;
@@ -229,17 +246,17 @@ struct Query {
   std::u16string union_right;
   bool hidden = false;
   std::vector<Property> properties;  // ODBCTimeout, Description ...
-  double date_created = 0;  // 0: the database's creation date
+  double date_created = 0;           // 0: the database's creation date
   double date_updated = 0;
 };
 
 struct Database {
   Format format = Format::kJet4;
-  uint16_t code_page = 1252;   // Jet 3 text is stored in it
-  uint16_t sort_order = 1033;  // collating order (an LCID): 1033 General, 1041 Japanese
-  std::u16string password;     // database password, empty: none (at most 20 characters)
-  uint32_t page_key = 0;       // non-zero: pages encrypted with RC4 keyed by key ^ page
-  double creation_date = 36526.5;  // OLE date, also masks the Jet 4 password
+  uint16_t code_page = 1252;         // Jet 3 text is stored in it
+  uint16_t sort_order = 1033;        // collating order (an LCID): 1033 General, 1041 Japanese
+  std::u16string password;           // database password, empty: none (at most 20 characters)
+  uint32_t page_key = 0;             // non-zero: pages encrypted with RC4 keyed by key ^ page
+  double creation_date = 36526.5;    // OLE date, also masks the Jet 4 password
   std::vector<Property> properties;  // of the database object (MSysDb); AccessVersion is added
   std::vector<Table> tables;
   std::vector<LinkedTable> linked_tables;

@@ -7,26 +7,10 @@ namespace {
 
 constexpr double kApril2024 = 45383;  // 2024-04-01, an OLE date
 
-Column Col(std::u16string name, ColumnType type, uint16_t size = 0) {
-  Column c;
-  c.name = std::move(name);
-  c.type = type;
-  c.size = size;
-  return c;
-}
-
 Column Key(std::u16string name) {
-  Column c = Col(std::move(name), ColumnType::kLong);
+  Column c = MakeColumn(std::move(name), ColumnType::kLong);
   c.autoincrement = true;
   return c;
-}
-
-Index PrimaryKey(std::vector<std::u16string> columns) {
-  Index ix;
-  ix.name = u"PrimaryKey";
-  for (auto& c : columns) ix.columns.push_back({std::move(c), false});
-  ix.primary = true;
-  return ix;
 }
 
 Value Yen(int64_t yen) { return yen * 10000; }  // Currency is kept in ten-thousandths
@@ -34,21 +18,26 @@ Value Yen(int64_t yen) { return yen * 10000; }  // Currency is kept in ten-thous
 Table Customers() {
   Table t;
   t.name = u"顧客";
-  Column company = Col(u"会社名", ColumnType::kText, 40);
+  Column company = MakeColumn(u"会社名", ColumnType::kText, 40);
   company.properties = {BoolProperty(u"Required", true), BoolProperty(u"AllowZeroLength", false)};
-  Column since = Col(u"登録日", ColumnType::kDateTime);
+  Column since = MakeColumn(u"登録日", ColumnType::kDateTime);
   since.properties = {MemoProperty(u"DefaultValue", u"Date()")};
-  Column note = Col(u"備考", ColumnType::kMemo);
+  Column note = MakeColumn(u"備考", ColumnType::kMemo);
   note.properties = {MemoProperty(u"Description", u"取引上の注意", false)};
-  Column site = Col(u"ホームページ", ColumnType::kMemo);
+  Column site = MakeColumn(u"ホームページ", ColumnType::kMemo);
   site.hyperlink = true;
-  t.columns = {Key(u"顧客ID"), company, Col(u"担当者名", ColumnType::kText, 30),
-               Col(u"電話番号", ColumnType::kText, 24), Col(u"住所", ColumnType::kText, 60), since,
-               note, site};
+  t.columns = {Key(u"顧客ID"),
+               company,
+               MakeColumn(u"担当者名", ColumnType::kText, 30),
+               MakeColumn(u"電話番号", ColumnType::kText, 24),
+               MakeColumn(u"住所", ColumnType::kText, 60),
+               since,
+               note,
+               site};
   Index by_name;
   by_name.name = u"会社名";
   by_name.columns = {{u"会社名", false}};
-  t.indexes = {PrimaryKey({u"顧客ID"}), by_name};
+  t.indexes = {PrimaryKeyIndex({u"顧客ID"}), by_name};
   t.properties = {MemoProperty(u"Description", u"得意先の一覧", false)};
   t.rows = {
       {int64_t{1}, u"株式会社さくら商事", u"山田 太郎", u"03-1234-5678", u"東京都千代田区丸の内1-1",
@@ -64,15 +53,20 @@ Table Customers() {
 Table Products() {
   Table t;
   t.name = u"商品";
-  Column name = Col(u"商品名", ColumnType::kText, 40);
+  Column name = MakeColumn(u"商品名", ColumnType::kText, 40);
   name.properties = {BoolProperty(u"Required", true)};
-  Column price = Col(u"単価", ColumnType::kCurrency);
+  Column price = MakeColumn(u"単価", ColumnType::kCurrency);
   price.properties = {MemoProperty(u"DefaultValue", u"0"), TextProperty(u"ValidationRule", u">=0"),
                       TextProperty(u"ValidationText", u"単価は 0 円以上にしてください。")};
-  Column code = Col(u"商品コード", ColumnType::kText, 8);
+  Column code = MakeColumn(u"商品コード", ColumnType::kText, 8);
   code.fixed = true;
-  t.columns = {Key(u"商品ID"), name, code, price, Col(u"在庫数", ColumnType::kInteger),
-               Col(u"販売中止", ColumnType::kBoolean), Col(u"写真", ColumnType::kOle)};
+  t.columns = {Key(u"商品ID"),
+               name,
+               code,
+               price,
+               MakeColumn(u"在庫数", ColumnType::kInteger),
+               MakeColumn(u"販売中止", ColumnType::kBoolean),
+               MakeColumn(u"写真", ColumnType::kOle)};
   Index unique_name;
   unique_name.name = u"商品名";
   unique_name.columns = {{u"商品名", false}};
@@ -81,7 +75,7 @@ Table Products() {
   by_code.name = u"商品コード";
   by_code.columns = {{u"商品コード", false}};
   by_code.ignore_nulls = true;
-  t.indexes = {PrimaryKey({u"商品ID"}), unique_name, by_code};
+  t.indexes = {PrimaryKeyIndex({u"商品ID"}), unique_name, by_code};
   t.properties = {TextProperty(u"ValidationRule", u"[在庫数]>=0"),
                   TextProperty(u"ValidationText", u"在庫数が負になっています。")};
   t.rows = {
@@ -96,14 +90,15 @@ Table Products() {
 Table Orders() {
   Table t;
   t.name = u"受注";
-  Column shipped = Col(u"出荷済み", ColumnType::kBoolean);
+  Column shipped = MakeColumn(u"出荷済み", ColumnType::kBoolean);
   shipped.properties = {MemoProperty(u"DefaultValue", u"No")};
-  t.columns = {Key(u"受注ID"), Col(u"顧客ID", ColumnType::kLong), Col(u"受注日", ColumnType::kDateTime),
-               shipped, Col(u"送料", ColumnType::kCurrency)};
+  t.columns = {Key(u"受注ID"), MakeColumn(u"顧客ID", ColumnType::kLong),
+               MakeColumn(u"受注日", ColumnType::kDateTime), shipped,
+               MakeColumn(u"送料", ColumnType::kCurrency)};
   Index by_date;
   by_date.name = u"受注日";
   by_date.columns = {{u"受注日", true}};
-  t.indexes = {PrimaryKey({u"受注ID"}), by_date};
+  t.indexes = {PrimaryKeyIndex({u"受注ID"}), by_date};
   t.rows = {
       {int64_t{1}, int64_t{1}, kApril2024 + 1, true, Yen(500)},
       {int64_t{2}, int64_t{2}, kApril2024 + 4, false, Yen(0)},
@@ -115,13 +110,14 @@ Table Orders() {
 Table OrderLines() {
   Table t;
   t.name = u"受注明細";
-  Column quantity = Col(u"数量", ColumnType::kInteger);
-  quantity.properties = {MemoProperty(u"DefaultValue", u"1"), TextProperty(u"ValidationRule", u">0"),
-                         TextProperty(u"ValidationText", u"数量は 1 以上です。"),
-                         BoolProperty(u"Required", true)};
-  t.columns = {Col(u"受注ID", ColumnType::kLong), Col(u"商品ID", ColumnType::kLong), quantity,
-               Col(u"単価", ColumnType::kCurrency), Col(u"割引", ColumnType::kSingle)};
-  t.indexes = {PrimaryKey({u"受注ID", u"商品ID"})};
+  Column quantity = MakeColumn(u"数量", ColumnType::kInteger);
+  quantity.properties = {
+      MemoProperty(u"DefaultValue", u"1"), TextProperty(u"ValidationRule", u">0"),
+      TextProperty(u"ValidationText", u"数量は 1 以上です。"), BoolProperty(u"Required", true)};
+  t.columns = {MakeColumn(u"受注ID", ColumnType::kLong), MakeColumn(u"商品ID", ColumnType::kLong),
+               quantity, MakeColumn(u"単価", ColumnType::kCurrency),
+               MakeColumn(u"割引", ColumnType::kSingle)};
+  t.indexes = {PrimaryKeyIndex({u"受注ID", u"商品ID"})};
   t.rows = {
       {int64_t{1}, int64_t{1}, int64_t{24}, Yen(120), 0.0},
       {int64_t{1}, int64_t{3}, int64_t{2}, Yen(1500), 0.1},
@@ -150,7 +146,8 @@ std::vector<Query> Queries() {
     q.name = u"顧客別受注一覧";
     q.parameters = {{u"開始日", ParameterType::kDateTime, 0}};
     q.tables = {{u"顧客", u"", u""}, {u"受注", u"", u""}};
-    q.columns = {{u"[顧客].[会社名]", u"", u"", 0}, {u"[受注].[受注日]", u"", u"", 0},
+    q.columns = {{u"[顧客].[会社名]", u"", u"", 0},
+                 {u"[受注].[受注日]", u"", u"", 0},
                  {u"[受注].[送料]", u"送料合計", u"", 0}};
     q.joins = {{u"顧客", u"受注", JoinKind::kInner, u"[顧客].[顧客ID]=[受注].[顧客ID]"}};
     q.where = u"((([受注].[受注日])>=[開始日]))";

@@ -28,24 +28,33 @@ std::vector<ColumnType> ColumnTypes(Format format) {
 Value CellValue(ColumnType type, int32_t row, int32_t column) {
   const int64_t n = static_cast<int64_t>(row) * 31 + column;
   switch (type) {
-    case ColumnType::kBoolean: return (n % 2) == 0;
-    case ColumnType::kByte: return n % 256;
-    case ColumnType::kInteger: return n % 30000;
+    case ColumnType::kBoolean:
+      return (n % 2) == 0;
+    case ColumnType::kByte:
+      return n % 256;
+    case ColumnType::kInteger:
+      return n % 30000;
     case ColumnType::kLong:
-    case ColumnType::kDecimal: return n;
-    case ColumnType::kCurrency: return n * 10000;
+    case ColumnType::kDecimal:
+      return n;
+    case ColumnType::kCurrency:
+      return n * 10000;
     case ColumnType::kSingle:
-    case ColumnType::kDouble: return static_cast<double>(n) / 4;
-    case ColumnType::kDateTime: return 45383.0 + static_cast<double>(n % 3650);
+    case ColumnType::kDouble:
+      return static_cast<double>(n) / 4;
+    case ColumnType::kDateTime:
+      return 45383.0 + static_cast<double>(n % 3650);
     case ColumnType::kText:
-    case ColumnType::kMemo: return Numbered("value ", static_cast<int32_t>(n), 8);
+    case ColumnType::kMemo:
+      return Numbered("value ", static_cast<int32_t>(n), 8);
     case ColumnType::kGuid: {
       std::string bytes(16, '\0');
       for (int i = 0; i < 8; ++i) bytes[i] = static_cast<char>((n >> (8 * i)) & 0xFF);
       return Bytes{bytes};
     }
     case ColumnType::kBinary:
-    case ColumnType::kOle: return Bytes{std::string(4, static_cast<char>('A' + n % 26))};
+    case ColumnType::kOle:
+      return Bytes{std::string(4, static_cast<char>('A' + n % 26))};
   }
   return std::monostate{};
 }
@@ -76,14 +85,10 @@ Database SizedDatabase(const DatabaseSize& size) {
       if (c % 7 == 3) col.properties = {MemoProperty(u"Description", u"column " + col.name, false)};
       table.columns.push_back(col);
     }
-    Index primary;
-    primary.name = u"PrimaryKey";
-    primary.columns = {{u"ID", false}};
-    primary.primary = true;
     Index second;
     second.name = u"F002";
     second.columns = {{table.columns[2].name, false}};
-    table.indexes = {primary, second};
+    table.indexes = {PrimaryKeyIndex({u"ID"}), second};
     for (int32_t r = 0; r < size.rows; ++r) {
       std::vector<Value> row;
       row.push_back(int64_t{r + 1});

@@ -30,6 +30,22 @@ Property LongProperty(std::u16string name, int32_t value, bool ddl) {
   return {std::move(name), ColumnType::kLong, int64_t{value}, ddl};
 }
 
+Column MakeColumn(std::u16string name, ColumnType type, uint16_t size) {
+  Column c;
+  c.name = std::move(name);
+  c.type = type;
+  c.size = size;
+  return c;
+}
+
+Index PrimaryKeyIndex(std::vector<std::u16string> columns) {
+  Index ix;
+  ix.name = u"PrimaryKey";
+  for (auto& c : columns) ix.columns.push_back({std::move(c), false});
+  ix.primary = true;
+  return ix;
+}
+
 namespace {
 
 [[noreturn]] void Reject(std::u16string_view what) {
@@ -40,11 +56,11 @@ namespace {
 struct Layout {
   Format format;
   size_t page_size;
-  size_t masked_size;          // header bytes from 0x18 under the RC4 mask
-  size_t password_size;        // header bytes at 0x42
-  size_t data_row_count;       // data page: offset of the row count
-  size_t tdef_header;          // table definition: size of the fixed block
-  size_t real_index_count;     // per real index, after the fixed block
+  size_t masked_size;       // header bytes from 0x18 under the RC4 mask
+  size_t password_size;     // header bytes at 0x42
+  size_t data_row_count;    // data page: offset of the row count
+  size_t tdef_header;       // table definition: size of the fixed block
+  size_t real_index_count;  // per real index, after the fixed block
   size_t column_entry;
   size_t real_index_entry;
   size_t logical_index_entry;
@@ -54,10 +70,10 @@ struct Layout {
   const char* property_magic;
 };
 
-constexpr Layout kJet3Layout{Format::kJet3, 2048, 126, 20, 8, 43, 8, 18, 39, 20, 1, 128,
-                             "07.53", "KKD"};
+constexpr Layout kJet3Layout{Format::kJet3, 2048,    126,  20, 8, 43, 8, 18, 39, 20, 1,
+                             128,           "07.53", "KKD"};
 constexpr Layout kJet4Layout{Format::kJet4, 4096, 128, 40, 12, 63, 12, 25, 52, 28, 2, 64,
-                             "08.50", "MR2"};
+                             "08.50",       "MR2"};
 
 // Structure tags Jet 4 repeats at the head of definition blocks.
 constexpr uint32_t kJet4DefinitionTag = 1625;
@@ -148,8 +164,8 @@ void Rc4Apply(const std::string& key, std::string& data, size_t offset, size_t l
     i = (i + 1) & 0xFF;
     j = (j + s[i]) & 0xFF;
     std::swap(s[i], s[j]);
-    data[offset + n] = static_cast<char>(static_cast<uint8_t>(data[offset + n]) ^
-                                         s[(s[i] + s[j]) & 0xFF]);
+    data[offset + n] =
+        static_cast<char>(static_cast<uint8_t>(data[offset + n]) ^ s[(s[i] + s[j]) & 0xFF]);
   }
 }
 
@@ -274,17 +290,26 @@ bool IsLongValue(ColumnType t) { return t == ColumnType::kMemo || t == ColumnTyp
 
 uint16_t FixedTypeSize(ColumnType t) {
   switch (t) {
-    case ColumnType::kBoolean: return 1;
-    case ColumnType::kByte: return 1;
-    case ColumnType::kInteger: return 2;
-    case ColumnType::kLong: return 4;
-    case ColumnType::kSingle: return 4;
+    case ColumnType::kBoolean:
+      return 1;
+    case ColumnType::kByte:
+      return 1;
+    case ColumnType::kInteger:
+      return 2;
+    case ColumnType::kLong:
+      return 4;
+    case ColumnType::kSingle:
+      return 4;
     case ColumnType::kCurrency:
     case ColumnType::kDouble:
-    case ColumnType::kDateTime: return 8;
-    case ColumnType::kGuid: return 16;
-    case ColumnType::kDecimal: return 17;
-    default: return 0;
+    case ColumnType::kDateTime:
+      return 8;
+    case ColumnType::kGuid:
+      return 16;
+    case ColumnType::kDecimal:
+      return 17;
+    default:
+      return 0;
   }
 }
 
@@ -298,10 +323,10 @@ constexpr uint8_t kFlagHyperlink = 0x80;
 
 struct ColumnPlan {
   const Column* column;
-  uint16_t number;       // position in the row's data
-  uint16_t var_index;    // slot in the variable offsets (variable columns)
-  uint16_t fixed_offset; // offset in the fixed area (fixed columns)
-  uint16_t length;       // bytes
+  uint16_t number;        // position in the row's data
+  uint16_t var_index;     // slot in the variable offsets (variable columns)
+  uint16_t fixed_offset;  // offset in the fixed area (fixed columns)
+  uint16_t length;        // bytes
   uint8_t flags;
   bool fixed;
 };
@@ -329,8 +354,8 @@ struct LogicalIndexPlan {
 };
 
 struct TablePlan {
-  const Table* table;
-  bool system_table;  // Jet's own: table type 0x53, system column flags
+  const Table* table = nullptr;
+  bool system_table = false;  // Jet's own: table type 0x53, system column flags
   std::vector<ColumnPlan> columns;
   uint16_t fixed_size = 0;
   uint16_t var_count = 0;
@@ -349,6 +374,21 @@ struct TablePlan {
     }
     Reject(u"no column " + std::u16string(name) + u" in table " + table->name);
   }
+};
+
+// A catalog row (MSysObjects) of one object.
+struct CatalogObject {
+  uint32_t id;
+  uint32_t parent;
+  std::u16string name;
+  int16_t type;
+  double created;
+  double updated;
+  uint32_t flags;
+  std::u16string database;
+  std::u16string connect;
+  std::u16string foreign_name;
+  std::string properties;  // the LvProp block, empty for none
 };
 
 class Writer {
@@ -371,11 +411,18 @@ class Writer {
   std::string LongValue(std::string_view bytes, bool inline_ok, RowPages& lvals);
   std::string Name(std::u16string_view name, size_t max_chars) const;
   std::string PropertyBlock(
-      const std::vector<std::pair<std::u16string, const std::vector<Property>*>>& sets,
-      uint16_t first_kind) const;
+      const std::vector<std::pair<std::u16string, const std::vector<Property>*>>& sets) const;
   std::string HeaderPage() const;
   void BuildSystemTables();
   TablePlan* FindTable(std::u16string_view name);
+  void PlanTables();
+  void AllocateDefinitions();
+  void AddCatalogRow(const CatalogObject& object);
+  void AddCatalog();
+  void AddQueryRows(const Query& query, uint32_t id);
+  void AddIndexPagesAndMaps(RowPages& maps);
+  void WriteDefinitions();
+  void WriteGlobalMap();
 
   const Database& db_;
   const Layout& layout_;
@@ -408,7 +455,8 @@ TablePlan* Writer::FindTable(std::u16string_view name) {
 
 void Writer::PlanTable(TablePlan& plan) {
   const Table& t = *plan.table;
-  if (t.columns.empty() || t.columns.size() > 255) Reject(u"a table needs 1 to 255 columns: " + t.name);
+  if (t.columns.empty() || t.columns.size() > 255)
+    Reject(u"a table needs 1 to 255 columns: " + t.name);
   uint16_t number = 0;
   for (const Column& c : t.columns) {
     ColumnPlan cp{&c, number++, 0, 0, 0, kFlagUpdatable, false};
@@ -456,7 +504,8 @@ void Writer::PlanTable(TablePlan& plan) {
 void Writer::PlanIndexes(TablePlan& plan) {
   const Table& t = *plan.table;
   for (const Index& ix : t.indexes) {
-    if (ix.columns.empty() || ix.columns.size() > 10) Reject(u"an index needs 1 to 10 columns: " + ix.name);
+    if (ix.columns.empty() || ix.columns.size() > 10)
+      Reject(u"an index needs 1 to 10 columns: " + ix.name);
     RealIndexPlan real;
     for (const IndexColumn& ic : ix.columns) {
       real.keys.emplace_back(plan.Find(ic.name).number, !ic.descending);
@@ -484,7 +533,8 @@ void Writer::PlanRelationships() {
     TablePlan* primary = FindTable(r.table);
     TablePlan* foreign = FindTable(r.foreign_table);
     if (!primary || !foreign) Reject(u"relationship names an unknown table: " + r.name);
-    if (r.columns.empty() || r.columns.size() > 10) Reject(u"a relationship joins 1 to 10 columns: " + r.name);
+    if (r.columns.empty() || r.columns.size() > 10)
+      Reject(u"a relationship joins 1 to 10 columns: " + r.name);
     std::vector<std::pair<uint16_t, bool>> primary_keys, foreign_keys;
     for (const auto& [pc, fc] : r.columns) {
       primary_keys.emplace_back(primary->Find(pc).number, true);
@@ -563,7 +613,8 @@ std::string Writer::TableDefinition(const TablePlan& plan) const {
     if (!(c.flags & kFlagAutoLong)) continue;
     has_auto = true;
     for (const auto& row : t.rows) {
-      if (const int64_t* v = std::get_if<int64_t>(&row[c.number])) last_auto = std::max(last_auto, *v);
+      if (const int64_t* v = std::get_if<int64_t>(&row[c.number]))
+        last_auto = std::max(last_auto, *v);
     }
   }
   Put32(d, static_cast<uint32_t>(last_auto));
@@ -717,7 +768,8 @@ std::string Writer::EncodeRow(const TablePlan& plan, const std::vector<Value>& r
                               RowPages& lvals) {
   const bool jet4 = db_.format == Format::kJet4;
   const Table& t = *plan.table;
-  if (row.size() != plan.columns.size()) Reject(u"a row of " + t.name + u" has the wrong number of values");
+  if (row.size() != plan.columns.size())
+    Reject(u"a row of " + t.name + u" has the wrong number of values");
   const size_t count_size = jet4 ? 2 : 1;
   std::string fixed(plan.fixed_size, '\0');
   std::string nullmask((plan.columns.size() + 7) / 8, '\0');
@@ -923,8 +975,7 @@ void Writer::WriteRows(TablePlan& plan, RowPages& lvals) {
 //   entry length, flags (0x01 DDL), Jet type, 2-byte position in the name
 //   list, 2-byte value length, the value.
 std::string Writer::PropertyBlock(
-    const std::vector<std::pair<std::u16string, const std::vector<Property>*>>& sets,
-    uint16_t first_kind) const {
+    const std::vector<std::pair<std::u16string, const std::vector<Property>*>>& sets) const {
   std::vector<std::u16string> names;
   auto name_index = [&](const std::u16string& n) {
     auto it = std::find(names.begin(), names.end(), n);
@@ -971,7 +1022,7 @@ std::string Writer::PropertyBlock(
     }
     std::string head;
     Put32(head, static_cast<uint32_t>(6 + chunk.size()));
-    Put16(head, s == 0 ? first_kind : 0x0001);
+    Put16(head, s == 0 ? 0x0000 : 0x0001);
     values += head + chunk;
   }
   if (!any) return {};
@@ -986,14 +1037,6 @@ std::string Writer::PropertyBlock(
   Put32(out, static_cast<uint32_t>(6 + name_chunk.size()));
   Put16(out, 0x0080);
   return out + name_chunk + values;
-}
-
-Column SystemColumn(std::u16string name, ColumnType type, uint16_t size = 0) {
-  Column c;
-  c.name = std::move(name);
-  c.type = type;
-  c.size = size;
-  return c;
 }
 
 Index SystemIndex(std::u16string name, std::vector<std::u16string> columns, bool primary,
@@ -1015,20 +1058,34 @@ constexpr uint32_t kIdRelationships = 0x0F000003;
 constexpr uint32_t kIdDatabaseObject = 0x10000000;
 constexpr uint32_t kIdFirstObject = 0x80000000;
 
-constexpr uint32_t kSystemObjectFlag = 0x80000000;
+// Catalog flags.
+constexpr uint32_t kSystemObjectFlag = 0x80000000;  // Jet's own objects
+constexpr uint32_t kApplicationSystemFlag = 0x2;    // an application's system table
 constexpr uint32_t kHiddenFlag = 0x8;
+constexpr uint32_t kAccessLinkFlag = 0x00200000;
+constexpr uint32_t kOdbcLinkFlag = 0x20000000;
+constexpr uint32_t kSavedPasswordFlag = 0x00100000;  // ODBC link keeping its password
 
 int16_t QueryTypeRowFlag(QueryType t) {
   switch (t) {
-    case QueryType::kSelect: return 1;
-    case QueryType::kMakeTable: return 2;
-    case QueryType::kAppend: return 3;
-    case QueryType::kUpdate: return 4;
-    case QueryType::kDelete: return 5;
-    case QueryType::kCrosstab: return 6;
-    case QueryType::kDdl: return 7;
-    case QueryType::kPassThrough: return 8;
-    case QueryType::kUnion: return 9;
+    case QueryType::kSelect:
+      return 1;
+    case QueryType::kMakeTable:
+      return 2;
+    case QueryType::kAppend:
+      return 3;
+    case QueryType::kUpdate:
+      return 4;
+    case QueryType::kDelete:
+      return 5;
+    case QueryType::kCrosstab:
+      return 6;
+    case QueryType::kDdl:
+      return 7;
+    case QueryType::kPassThrough:
+      return 8;
+    case QueryType::kUnion:
+      return 9;
   }
   return 1;
 }
@@ -1043,58 +1100,56 @@ void Writer::BuildSystemTables() {
   Table& objects = system_tables_[0];
   objects.name = u"MSysObjects";
   objects.columns = {
-      SystemColumn(u"Id", ColumnType::kLong),
-      SystemColumn(u"ParentId", ColumnType::kLong),
-      SystemColumn(u"Name", ColumnType::kText, 255),
-      SystemColumn(u"Type", ColumnType::kInteger),
-      SystemColumn(u"DateCreate", ColumnType::kDateTime),
-      SystemColumn(u"DateUpdate", ColumnType::kDateTime),
-      SystemColumn(u"Owner", ColumnType::kBinary, 255),
-      SystemColumn(u"Flags", ColumnType::kLong),
-      SystemColumn(u"Database", ColumnType::kMemo),
-      SystemColumn(u"Connect", ColumnType::kMemo),
-      SystemColumn(u"ForeignName", ColumnType::kText, 255),
-      SystemColumn(u"RmtInfoShort", ColumnType::kBinary, 255),
-      SystemColumn(u"RmtInfoLong", ColumnType::kOle),
-      SystemColumn(u"Lv", ColumnType::kOle),
-      SystemColumn(u"LvProp", ColumnType::kOle),
-      SystemColumn(u"LvModule", ColumnType::kOle),
-      SystemColumn(u"LvExtra", ColumnType::kOle),
+      MakeColumn(u"Id", ColumnType::kLong),
+      MakeColumn(u"ParentId", ColumnType::kLong),
+      MakeColumn(u"Name", ColumnType::kText, 255),
+      MakeColumn(u"Type", ColumnType::kInteger),
+      MakeColumn(u"DateCreate", ColumnType::kDateTime),
+      MakeColumn(u"DateUpdate", ColumnType::kDateTime),
+      MakeColumn(u"Owner", ColumnType::kBinary, 255),
+      MakeColumn(u"Flags", ColumnType::kLong),
+      MakeColumn(u"Database", ColumnType::kMemo),
+      MakeColumn(u"Connect", ColumnType::kMemo),
+      MakeColumn(u"ForeignName", ColumnType::kText, 255),
+      MakeColumn(u"RmtInfoShort", ColumnType::kBinary, 255),
+      MakeColumn(u"RmtInfoLong", ColumnType::kOle),
+      MakeColumn(u"Lv", ColumnType::kOle),
+      MakeColumn(u"LvProp", ColumnType::kOle),
+      MakeColumn(u"LvModule", ColumnType::kOle),
+      MakeColumn(u"LvExtra", ColumnType::kOle),
   };
   objects.indexes = {SystemIndex(u"Id", {u"Id"}, true, true),
                      SystemIndex(u"ParentIdName", {u"ParentId", u"Name"}, false, true)};
 
   Table& aces = system_tables_[1];
   aces.name = u"MSysACEs";
-  aces.columns = {SystemColumn(u"ACM", ColumnType::kLong),
-                  SystemColumn(u"FInheritable", ColumnType::kBoolean),
-                  SystemColumn(u"ObjectId", ColumnType::kLong),
-                  SystemColumn(u"SID", ColumnType::kBinary, 255)};
+  aces.columns = {
+      MakeColumn(u"ACM", ColumnType::kLong), MakeColumn(u"FInheritable", ColumnType::kBoolean),
+      MakeColumn(u"ObjectId", ColumnType::kLong), MakeColumn(u"SID", ColumnType::kBinary, 255)};
   aces.indexes = {SystemIndex(u"ObjectId", {u"ObjectId"}, false, false)};
 
   Table& queries = system_tables_[2];
   queries.name = u"MSysQueries";
-  queries.columns = {SystemColumn(u"ObjectId", ColumnType::kLong),
-                     SystemColumn(u"Attribute", ColumnType::kByte),
-                     SystemColumn(u"Order", ColumnType::kBinary, 255),
-                     SystemColumn(u"Name1", ColumnType::kText, 255),
-                     SystemColumn(u"Name2", ColumnType::kText, 255),
-                     SystemColumn(u"Expression", ColumnType::kMemo),
-                     SystemColumn(u"Flag", ColumnType::kInteger)};
-  if (db_.format == Format::kJet4) queries.columns.push_back(SystemColumn(u"LvExtra", ColumnType::kLong));
+  queries.columns = {
+      MakeColumn(u"ObjectId", ColumnType::kLong),     MakeColumn(u"Attribute", ColumnType::kByte),
+      MakeColumn(u"Order", ColumnType::kBinary, 255), MakeColumn(u"Name1", ColumnType::kText, 255),
+      MakeColumn(u"Name2", ColumnType::kText, 255),   MakeColumn(u"Expression", ColumnType::kMemo),
+      MakeColumn(u"Flag", ColumnType::kInteger)};
+  if (db_.format == Format::kJet4)
+    queries.columns.push_back(MakeColumn(u"LvExtra", ColumnType::kLong));
   queries.indexes = {
       SystemIndex(u"ObjectIdAttribute", {u"ObjectId", u"Attribute", u"Order"}, false, true)};
 
   Table& rels = system_tables_[3];
   rels.name = u"MSysRelationships";
-  rels.columns = {SystemColumn(u"szRelationship", ColumnType::kText, 64),
-                  SystemColumn(u"grbit", ColumnType::kLong),
-                  SystemColumn(u"ccolumn", ColumnType::kLong),
-                  SystemColumn(u"icolumn", ColumnType::kLong),
-                  SystemColumn(u"szObject", ColumnType::kText, 64),
-                  SystemColumn(u"szColumn", ColumnType::kText, 64),
-                  SystemColumn(u"szReferencedObject", ColumnType::kText, 64),
-                  SystemColumn(u"szReferencedColumn", ColumnType::kText, 64)};
+  rels.columns = {MakeColumn(u"szRelationship", ColumnType::kText, 64),
+                  MakeColumn(u"grbit", ColumnType::kLong),
+                  MakeColumn(u"ccolumn", ColumnType::kLong),
+                  MakeColumn(u"icolumn", ColumnType::kLong),
+                  MakeColumn(u"szObject", ColumnType::kText, 64),
+                  MakeColumn(u"szColumn", ColumnType::kText, 64),
+                  MakeColumn(u"szReferencedObject", ColumnType::kText, 64),
+                  MakeColumn(u"szReferencedColumn", ColumnType::kText, 64)};
   rels.indexes = {SystemIndex(u"szObject", {u"szObject"}, false, false),
                   SystemIndex(u"szReferencedObject", {u"szReferencedObject"}, false, false),
                   SystemIndex(u"szRelationship", {u"szRelationship"}, false, false)};
@@ -1129,24 +1184,38 @@ std::string Writer::HeaderPage() const {
   return page;
 }
 
-std::string Writer::Run() {
+void Writer::AddCatalogRow(const CatalogObject& o) {
+  std::vector<Value> row(17);  // in the columns' order of BuildSystemTables
+  row[0] = int64_t{static_cast<int32_t>(o.id)};
+  row[1] = int64_t{static_cast<int32_t>(o.parent)};
+  row[2] = o.name;
+  row[3] = int64_t{o.type};
+  row[4] = o.created;
+  row[5] = o.updated;
+  row[7] = int64_t{static_cast<int32_t>(o.flags)};
+  row[8] = TextOrNull(o.database);
+  row[9] = TextOrNull(o.connect);
+  row[10] = TextOrNull(o.foreign_name);
+  if (!o.properties.empty()) row[14] = Bytes{o.properties};
+  system_tables_[0].rows.push_back(std::move(row));
+}
+
+void Writer::PlanTables() {
   BuildSystemTables();
-  // Names must be unique among tables, links and queries, as Jet keeps them
-  // under one parent.
-  std::set<std::u16string> object_names;
+  // Names are unique among tables, links and queries (Jet keeps them under
+  // one parent), ignoring the case of ASCII letters as Jet does.
+  std::set<std::u16string> names;
   auto claim = [&](const std::u16string& name) {
     std::u16string folded;
     for (char16_t c : name) folded.push_back(c >= u'a' && c <= u'z' ? c - 32 : c);
-    if (!object_names.insert(folded).second) Reject(u"two objects are named " + name);
+    if (!names.insert(folded).second) Reject(u"two objects are named " + name);
   };
-  for (const Table& t : system_tables_) {
-    plans_.push_back({&t, true, {}, 0, 0, {}, {}, {}, {}, 0, 0, 'B'});
-  }
+  for (const Table& t : system_tables_) plans_.push_back(TablePlan{&t, true});
   for (const Table& t : db_.tables) {
     if (t.name.rfind(u"MSys", 0) == 0 && !t.system) {
       Reject(u"MSys names belong to system tables: " + t.name);
     }
-    plans_.push_back({&t, false, {}, 0, 0, {}, {}, {}, {}, 0, 0, 'B'});
+    plans_.push_back(TablePlan{&t, false});
   }
   for (TablePlan& p : plans_) {
     claim(p.table->name);
@@ -1155,189 +1224,247 @@ std::string Writer::Run() {
   for (const LinkedTable& l : db_.linked_tables) claim(l.name);
   for (const Query& q : db_.queries) claim(q.name);
   PlanRelationships();
+}
 
-  // Page 0 header, page 1 usage maps, then the table definitions from page
-  // 2 on (MSysObjects first).
-  store_.Allocate();
-  RowPages maps(store_, layout_, 0);
-  maps.Open(store_.Allocate());
+// Table definitions take pages from 2 on, MSysObjects first, in one run
+// each; their sizes do not depend on the pointers they will hold.
+void Writer::AllocateDefinitions() {
+  const size_t ps = layout_.page_size;
   for (TablePlan& p : plans_) {
-    size_t length = TableDefinition(p).size();
+    const size_t length = TableDefinition(p).size();
     size_t pages = 1;
-    if (length > layout_.page_size) {
-      pages += (length - layout_.page_size + layout_.page_size - 9) / (layout_.page_size - 8);
-    }
+    if (length > ps) pages += (length - ps + (ps - 8) - 1) / (ps - 8);
     for (size_t i = 0; i < pages; ++i) p.tdef_pages.push_back(store_.Allocate());
   }
-  // Catalog rows.
-  const double created = db_.creation_date;
-  auto date_or = [&](double d) { return d != 0 ? d : created; };
-  std::vector<std::vector<Value>>& catalog = system_tables_[0].rows;
-  auto object = [&](uint32_t id, uint32_t parent, const std::u16string& name, int16_t type,
-                    double made, double changed, uint32_t flags, const std::u16string& database,
-                    const std::u16string& connect, const std::u16string& foreign,
-                    const std::string& props) {
-    std::vector<Value> row(17);
-    row[0] = int64_t{static_cast<int32_t>(id)};
-    row[1] = int64_t{static_cast<int32_t>(parent)};
-    row[2] = name;
-    row[3] = int64_t{type};
-    row[4] = made;
-    row[5] = changed;
-    row[7] = int64_t{static_cast<int32_t>(flags)};
-    row[8] = TextOrNull(database);
-    row[9] = TextOrNull(connect);
-    row[10] = TextOrNull(foreign);
-    if (!props.empty()) row[14] = Bytes{props};
-    catalog.push_back(std::move(row));
-  };
-  object(kIdTables, kIdRoot, u"Tables", 3, created, created, kSystemObjectFlag, {}, {}, {}, {});
-  object(kIdDatabases, kIdRoot, u"Databases", 3, created, created, kSystemObjectFlag, {}, {}, {}, {});
-  object(kIdRelationships, kIdRoot, u"Relationships", 3, created, created, kSystemObjectFlag, {},
-         {}, {}, {});
+}
+
+void Writer::AddCatalog() {
+  const double made = db_.creation_date;
+  auto date_or = [&](double d) { return d != 0 ? d : made; };
+  for (auto [id, name] : {std::pair{kIdTables, u"Tables"}, std::pair{kIdDatabases, u"Databases"},
+                          std::pair{kIdRelationships, u"Relationships"}}) {
+    AddCatalogRow({id, kIdRoot, name, 3, made, made, kSystemObjectFlag});
+  }
   std::vector<Property> db_props = db_.properties;
-  std::u16string version(layout_.access_version, layout_.access_version + 5);
-  db_props.insert(db_props.begin(), TextProperty(u"AccessVersion", version, false));
-  object(kIdDatabaseObject, kIdDatabases, u"MSysDb", 2, created, created, kSystemObjectFlag, {}, {},
-         {}, PropertyBlock({{u"", &db_props}}, 0x0000));
-  for (TablePlan& p : plans_) {
+  db_props.insert(
+      db_props.begin(),
+      TextProperty(u"AccessVersion",
+                   std::u16string(layout_.access_version, layout_.access_version + 5), false));
+  AddCatalogRow({kIdDatabaseObject,
+                 kIdDatabases,
+                 u"MSysDb",
+                 2,
+                 made,
+                 made,
+                 kSystemObjectFlag,
+                 {},
+                 {},
+                 {},
+                 PropertyBlock({{u"", &db_props}})});
+  for (const TablePlan& p : plans_) {
     const Table& t = *p.table;
     std::vector<std::pair<std::u16string, const std::vector<Property>*>> sets{{u"", &t.properties}};
     for (const Column& c : t.columns) sets.emplace_back(c.name, &c.properties);
     uint32_t flags = p.system_table ? kSystemObjectFlag : 0;
-    if (t.system) flags |= 0x2;
+    if (t.system) flags |= kApplicationSystemFlag;
     if (t.hidden) flags |= kHiddenFlag;
-    object(p.page(), kIdTables, t.name, 1, date_or(t.date_created), date_or(t.date_updated), flags,
-           {}, {}, {}, PropertyBlock(sets, 0x0000));
+    AddCatalogRow({p.page(),
+                   kIdTables,
+                   t.name,
+                   1,
+                   date_or(t.date_created),
+                   date_or(t.date_updated),
+                   flags,
+                   {},
+                   {},
+                   {},
+                   PropertyBlock(sets)});
   }
   uint32_t next_id = kIdFirstObject;
   for (const LinkedTable& l : db_.linked_tables) {
     const bool odbc = l.kind == LinkedTable::Kind::kOdbc;
-    uint32_t flags = odbc ? 0x20000000 : 0x00200000;
-    if (l.saved_password) flags |= 0x00100000;
+    uint32_t flags = odbc ? kOdbcLinkFlag : kAccessLinkFlag;
+    if (l.saved_password) flags |= kSavedPasswordFlag;
     if (l.hidden) flags |= kHiddenFlag;
-    object(next_id++, kIdTables, l.name, odbc ? 4 : 6, created, created, flags, l.database,
-           l.connect, l.foreign_name, PropertyBlock({{u"", &l.properties}}, 0x0000));
+    AddCatalogRow({next_id++, kIdTables, l.name, static_cast<int16_t>(odbc ? 4 : 6), made, made,
+                   flags, l.database, l.connect, l.foreign_name,
+                   PropertyBlock({{u"", &l.properties}})});
   }
-  std::vector<std::vector<Value>>& query_rows = system_tables_[2].rows;
   for (const Query& q : db_.queries) {
     const uint32_t id = next_id++;
     uint32_t flags = static_cast<uint32_t>(q.type);
     if (q.hidden) flags |= kHiddenFlag;
-    object(id, kIdTables, q.name, 5, date_or(q.date_created), date_or(q.date_updated), flags, {},
-           {}, {}, PropertyBlock({{u"", &q.properties}}, 0x0000));
-    std::map<int, uint32_t> order;
-    const bool jet4 = db_.format == Format::kJet4;
-    auto add = [&](int attribute, std::optional<int16_t> flag, const std::u16string& name1,
-                   const std::u16string& name2, const std::u16string& expression,
-                   int32_t lv_extra = 0) {
-      std::vector<Value> row(jet4 ? 8 : 7);
-      row[0] = int64_t{static_cast<int32_t>(id)};
-      row[1] = int64_t{attribute};
-      std::string key;
-      uint32_t n = ++order[attribute];
-      for (int shift = 24; shift >= 0; shift -= 8) Put8(key, n >> shift);
-      row[2] = Bytes{key};
-      row[3] = TextOrNull(name1);
-      row[4] = TextOrNull(name2);
-      row[5] = TextOrNull(expression);
-      if (flag) row[6] = int64_t{*flag};
-      if (jet4 && lv_extra) row[7] = int64_t{lv_extra};
-      query_rows.push_back(std::move(row));
-    };
-    std::u16string none;
-    add(0, 0, none, none, none);
-    std::u16string statement;
-    if (q.type == QueryType::kDdl || q.type == QueryType::kPassThrough) {
-      statement = q.sql;
-      statement.push_back(u'\0');  // Jet keeps the text with its terminator
-    }
-    const std::u16string& name1 = q.type == QueryType::kPassThrough ? q.connect : q.target;
-    add(1, QueryTypeRowFlag(q.type), name1, q.target_database, statement);
-    for (const QueryParameter& p : q.parameters) {
-      add(2, static_cast<int16_t>(p.type), p.name, none, none, p.text_length);
-    }
-    if (q.select_options != 0 || !q.top.empty()) add(3, q.select_options, q.top, none, none);
-    if (!q.source_database.empty()) add(4, std::nullopt, q.source_database, none, none);
-    for (const QueryTable& t : q.tables) add(5, std::nullopt, t.name, t.alias, t.database);
-    if (q.type == QueryType::kUnion) {
-      add(5, std::nullopt, none, u"X7YZ_____1", q.union_left);
-      add(5, std::nullopt, none, u"X7YZ_____2", q.union_right);
-    }
-    for (const QueryColumn& c : q.columns) add(6, c.flag, c.alias, c.target, c.expression);
-    for (const QueryJoin& j : q.joins) add(7, static_cast<int16_t>(j.kind), j.left, j.right, j.on);
-    if (!q.where.empty()) add(8, std::nullopt, none, none, q.where);
-    for (const QueryGroup& g : q.group_by) add(9, g.flag, none, none, g.expression);
-    if (!q.having.empty()) add(10, std::nullopt, none, none, q.having);
-    for (const QueryOrder& o : q.order_by) {
-      add(11, std::nullopt, o.descending ? u"D" : none, none, o.expression);
-    }
-    add(255, std::nullopt, none, none, none);
+    AddCatalogRow({id,
+                   kIdTables,
+                   q.name,
+                   5,
+                   date_or(q.date_created),
+                   date_or(q.date_updated),
+                   flags,
+                   {},
+                   {},
+                   {},
+                   PropertyBlock({{u"", &q.properties}})});
+    AddQueryRows(q, id);
   }
-  std::vector<std::vector<Value>>& rel_rows = system_tables_[3].rows;
   for (const Relationship& r : db_.relationships) {
-    object(next_id++, kIdRelationships, r.name, 8, created, created, 0, {}, {}, {}, {});
-    int64_t grbit = (r.one_to_one ? 0x1 : 0) | (r.enforced ? 0 : 0x2) |
-                    (r.cascade_updates ? 0x100 : 0) | (r.cascade_deletes ? 0x1000 : 0) |
-                    (r.left_join ? 0x1000000 : 0) | (r.right_join ? 0x2000000 : 0);
+    AddCatalogRow({next_id++, kIdRelationships, r.name, 8, made, made, 0});
+    const int64_t grbit = (r.one_to_one ? 0x1 : 0) | (r.enforced ? 0 : 0x2) |
+                          (r.cascade_updates ? 0x100 : 0) | (r.cascade_deletes ? 0x1000 : 0) |
+                          (r.left_join ? 0x1000000 : 0) | (r.right_join ? 0x2000000 : 0);
     for (size_t i = 0; i < r.columns.size(); ++i) {
-      rel_rows.push_back({r.name, grbit, static_cast<int64_t>(r.columns.size()),
-                          static_cast<int64_t>(i), r.foreign_table, r.columns[i].second, r.table,
-                          r.columns[i].first});
+      // In the columns' order of BuildSystemTables.
+      system_tables_[3].rows.push_back({r.name, grbit, static_cast<int64_t>(r.columns.size()),
+                                        static_cast<int64_t>(i), r.foreign_table,
+                                        r.columns[i].second, r.table, r.columns[i].first});
     }
   }
+}
 
-  // Rows, long values, index pages, usage maps.
-  RowPages lvals(store_, layout_, kLvalTag);
-  for (TablePlan& p : plans_) WriteRows(p, lvals);
+// The MSysQueries rows of a query: attribute 0 opens, 255 closes; between
+// them the type (1), parameters (2), select options (3), source database
+// (4), tables (5), output columns (6), joins (7), WHERE (8), GROUP BY (9),
+// HAVING (10), ORDER BY (11). Order counts 1, 2 ... within an attribute,
+// stored big-endian so that the key sorts in that order.
+void Writer::AddQueryRows(const Query& q, uint32_t id) {
+  const bool jet4 = db_.format == Format::kJet4;
+  std::map<int, uint32_t> order;
+  const std::u16string none;
+  auto add = [&](int attribute, std::optional<int16_t> flag, const std::u16string& name1,
+                 const std::u16string& name2, const std::u16string& expression,
+                 int32_t lv_extra = 0) {
+    std::vector<Value> row(jet4 ? 8 : 7);  // in the columns' order of BuildSystemTables
+    row[0] = int64_t{static_cast<int32_t>(id)};
+    row[1] = int64_t{attribute};
+    std::string key;
+    const uint32_t n = ++order[attribute];
+    for (int shift = 24; shift >= 0; shift -= 8) Put8(key, n >> shift);
+    row[2] = Bytes{key};
+    row[3] = TextOrNull(name1);
+    row[4] = TextOrNull(name2);
+    row[5] = TextOrNull(expression);
+    if (flag) row[6] = int64_t{*flag};
+    if (jet4 && lv_extra) row[7] = int64_t{lv_extra};
+    system_tables_[2].rows.push_back(std::move(row));
+  };
+  add(0, 0, none, none, none);
+  std::u16string statement;
+  if (q.type == QueryType::kDdl || q.type == QueryType::kPassThrough) {
+    statement = q.sql;
+    statement.push_back(u'\0');  // Jet keeps the text with its terminator
+  }
+  add(1, QueryTypeRowFlag(q.type), q.type == QueryType::kPassThrough ? q.connect : q.target,
+      q.target_database, statement);
+  for (const QueryParameter& p : q.parameters) {
+    add(2, static_cast<int16_t>(p.type), p.name, none, none, p.text_length);
+  }
+  if (q.select_options != 0 || !q.top.empty()) add(3, q.select_options, q.top, none, none);
+  if (!q.source_database.empty()) add(4, std::nullopt, q.source_database, none, none);
+  for (const QueryTable& t : q.tables) add(5, std::nullopt, t.name, t.alias, t.database);
+  if (q.type == QueryType::kUnion) {
+    add(5, std::nullopt, none, u"X7YZ_____1", q.union_left);
+    add(5, std::nullopt, none, u"X7YZ_____2", q.union_right);
+  }
+  for (const QueryColumn& c : q.columns) add(6, c.flag, c.alias, c.target, c.expression);
+  for (const QueryJoin& j : q.joins) add(7, static_cast<int16_t>(j.kind), j.left, j.right, j.on);
+  if (!q.where.empty()) add(8, std::nullopt, none, none, q.where);
+  for (const QueryGroup& g : q.group_by) add(9, g.flag, none, none, g.expression);
+  if (!q.having.empty()) add(10, std::nullopt, none, none, q.having);
+  for (const QueryOrder& o : q.order_by) {
+    add(11, std::nullopt, o.descending ? u"D" : none, none, o.expression);
+  }
+  add(255, std::nullopt, none, none, none);
+}
+
+// Per table its usage map (the data pages) and free-space map (none), per
+// real index an empty leaf page (type 0x04: 0x04, 0x01, free space, owner
+// table page, then previous, next and tail leaf pages all 0) and its map.
+void Writer::AddIndexPagesAndMaps(RowPages& maps) {
+  const size_t first_entry = db_.format == Format::kJet4 ? 0x1E0 : 0xF8;
   for (TablePlan& p : plans_) {
     p.used_map = maps.Add(UsageMap(p.data_pages, layout_.usage_bitmap));
     p.free_map = maps.Add(UsageMap({}, layout_.usage_bitmap));
     for (RealIndexPlan& r : p.real) {
-      // An empty leaf page (type 0x04): 0x04, 0x01, free space, owner
-      // table page, previous, next and tail leaf pages, prefix length.
       r.leaf_page = store_.Allocate();
       std::string& leaf = store_[r.leaf_page];
       leaf[0] = 0x04;
       leaf[1] = 0x01;
-      const size_t first_entry = db_.format == Format::kJet4 ? 0x1E0 : 0xF8;
       Set16(leaf, 2, static_cast<uint32_t>(layout_.page_size - first_entry));
       Set32(leaf, 4, p.page());
       r.map_pointer = maps.Add(UsageMap({r.leaf_page}, layout_.usage_bitmap));
     }
   }
-  for (TablePlan& p : plans_) {
+}
+
+void Writer::WriteDefinitions() {
+  const size_t ps = layout_.page_size;
+  for (const TablePlan& p : plans_) {
     const std::string d = TableDefinition(p);
-    const size_t ps = layout_.page_size;
     size_t at = 0;
     for (size_t i = 0; i < p.tdef_pages.size(); ++i) {
       std::string& page = store_[p.tdef_pages[i]];
-      if (i == 0) {
-        size_t n = std::min(ps, d.size());
-        std::memcpy(page.data(), d.data(), n);
-        at = n;
-      } else {
-        page[0] = 0x02;
-        page[1] = 0x01;
-        if (db_.format == Format::kJet3) Set16(page, 2, 0x4356);
-        size_t n = std::min(ps - 8, d.size() - at);
-        std::memcpy(page.data() + 8, d.data() + at, n);
-        at += n;
-      }
+      const size_t head = i == 0 ? 0 : 8;
+      const size_t n = std::min(ps - head, d.size() - at);
+      std::memcpy(page.data() + head, d.data() + at, n);
+      at += n;
+      page[0] = 0x02;
+      page[1] = 0x01;
+      // Jet 3: 'VC'; Jet 4: the page's free space minus 8.
+      const size_t free = ps - head - n;
+      Set16(page, 2, db_.format == Format::kJet3 ? 0x4356 : free >= 8 ? free - 8 : 0);
       Set32(page, 4, i + 1 < p.tdef_pages.size() ? p.tdef_pages[i + 1] : 0);
     }
-    if (db_.format == Format::kJet4) {
-      // Free space of each definition page, minus 8.
-      size_t remaining = d.size();
-      for (size_t i = 0; i < p.tdef_pages.size(); ++i) {
-        size_t capacity = i == 0 ? ps : ps - 8;
-        size_t n = std::min(capacity, remaining);
-        remaining -= n;
-        size_t free = capacity - n;
-        Set16(store_[p.tdef_pages[i]], 2, static_cast<uint32_t>(free >= 8 ? free - 8 : 0));
-      }
+  }
+}
+
+// The global usage map, row 0 of page 1, marks the free pages: here only
+// those past the end of the file. It is inline (type 0, from page 0) while
+// the file fits its bitmap; beyond that it is a list (type 1) of map pages
+// (type 0x05: 0x05, 0x01, 2 bytes 0, then the bitmap) that each cover the
+// next (page size - 4) * 8 pages.
+void Writer::WriteGlobalMap() {
+  const size_t ps = layout_.page_size;
+  const size_t row_size = 5 + layout_.usage_bitmap;
+  std::string row(row_size, '\0');
+  auto mark_free = [](std::string& bitmap, size_t at, size_t first_page, size_t from) {
+    for (size_t bit = 0; at + bit / 8 < bitmap.size(); ++bit) {
+      if (first_page + bit >= from) bitmap[at + bit / 8] |= static_cast<char>(1 << (bit % 8));
+    }
+  };
+  if (store_.count() <= layout_.usage_bitmap * 8) {
+    mark_free(row, 5, 0, store_.count());
+  } else {
+    const size_t per_page = (ps - 4) * 8;
+    size_t pages = 1;
+    while ((store_.count() + pages + per_page - 1) / per_page > pages) ++pages;
+    if (pages > (row_size - 1) / 4) Reject(u"the file is too large for its usage map");
+    std::vector<uint32_t> map_pages;
+    for (size_t i = 0; i < pages; ++i) map_pages.push_back(store_.Allocate());
+    row[0] = 0x01;
+    for (size_t i = 0; i < pages; ++i) {
+      std::string& page = store_[map_pages[i]];
+      page[0] = 0x05;
+      page[1] = 0x01;
+      mark_free(page, 4, i * per_page, store_.count());
+      Set32(row, 1 + 4 * i, map_pages[i]);
     }
   }
+  std::memcpy(store_[1].data() + ps - row_size, row.data(), row_size);
+}
+
+std::string Writer::Run() {
+  PlanTables();
+  store_.Allocate();  // the header page, made last
+  RowPages maps(store_, layout_, 0);
+  maps.Open(store_.Allocate());
+  maps.Add(std::string(5 + layout_.usage_bitmap, '\0'));  // the global usage map, made last
+  AllocateDefinitions();
+  AddCatalog();
+  RowPages lvals(store_, layout_, kLvalTag);
+  for (TablePlan& p : plans_) WriteRows(p, lvals);
+  AddIndexPagesAndMaps(maps);
+  WriteDefinitions();
+  WriteGlobalMap();
 
   std::string file;
   file.reserve(static_cast<size_t>(store_.count()) * layout_.page_size);

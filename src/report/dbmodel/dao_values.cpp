@@ -25,17 +25,18 @@ constexpr uint8_t kJetMemo = 0x0C;
 constexpr uint8_t kJetGuid = 0x0F;
 constexpr uint8_t kJetDecimal = 0x10;
 constexpr uint8_t kJetBigInt = 0x13;
+constexpr uint8_t kJetExtendedDateTime = 0x14;
 
 constexpr int16_t kDbGuid = 15;
 constexpr int16_t kDbBigInt = 16;
 constexpr int16_t kDbDecimal = 20;
+constexpr int16_t kDbDateTimeExtended = 26;
 
 // Column flags bits.
 constexpr uint8_t kColumnFixed = 0x01;
 constexpr uint8_t kColumnUpdatable = 0x02;
 constexpr uint8_t kColumnAutoLong = 0x04;
 constexpr uint8_t kColumnReplication = 0x10;
-constexpr uint8_t kColumnAutoGuid = 0x40;
 constexpr uint8_t kColumnHyperlink = 0x80;
 
 bool StartsWithOdbc(const std::u16string& text) {
@@ -50,6 +51,10 @@ bool StartsWithOdbc(const std::u16string& text) {
 }
 
 }  // namespace
+
+bool HasOwnCollatingOrder(uint8_t jet_type) {
+  return jet_type == kJetText || jet_type == kJetMemo;
+}
 
 bool IsEngineSystemTable(int32_t flags) {
   return (static_cast<uint32_t>(flags) & kFlagsEngineSystem) != 0;
@@ -87,6 +92,7 @@ int16_t FieldType(uint8_t jet_type) {
     case kJetGuid: return kDbGuid;
     case kJetDecimal: return kDbDecimal;
     case kJetBigInt: return kDbBigInt;
+    case kJetExtendedDateTime: return kDbDateTimeExtended;
     default: return jet_type;
   }
 }
@@ -110,12 +116,12 @@ int32_t FieldSize(uint8_t jet_type, int32_t stored_length, bool unicode) {
   }
 }
 
-int32_t FieldAttributes(uint8_t jet_type, uint8_t column_flags) {
+int32_t FieldAttributes(uint8_t column_flags) {
   int32_t attributes = (column_flags & kColumnFixed) ? kDbFixedField : kDbVariableField;
-  // Bit 0x40 marks a GUID AutoNumber only on GUID columns: Jet 3 sets it on
-  // ordinary text, date and currency columns as well.
-  const bool auto_increment = (column_flags & kColumnAutoLong) ||
-                              (jet_type == kJetGuid && (column_flags & kColumnAutoGuid));
+  // DAO's AutoNumber attribute is the Long one's ("incremented to a unique
+  // Long integer"); bit 0x40 is not used, as Jet 3 sets it on ordinary text,
+  // date and currency columns too.
+  const bool auto_increment = (column_flags & kColumnAutoLong) != 0;
   if (auto_increment) attributes |= kDbAutoIncrField;
   if ((column_flags & kColumnUpdatable) && !auto_increment) attributes |= kDbUpdatableField;
   if (column_flags & kColumnReplication) attributes |= kDbSystemField;
@@ -131,6 +137,22 @@ std::u16string VersionText(uint8_t format_byte) {
     case 0x03: return u"14.0";
     case 0x04: return u"15.0";
     default: return u"16.0";
+  }
+}
+
+bool QueryReturnsRecords(int16_t query_type, bool stored) {
+  switch (query_type) {
+    case 32:   // delete
+    case 48:   // update
+    case 64:   // append
+    case 80:   // make-table
+    case 96:   // data definition
+    case 144:  // pass-through that returns nothing
+      return false;
+    case 112:  // pass-through
+      return stored;
+    default:
+      return true;
   }
 }
 

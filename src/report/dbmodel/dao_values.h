@@ -50,11 +50,20 @@ int16_t FieldType(uint8_t jet_type);
 // is true where text is stored as UCS-2 (Jet 4 and later).
 int32_t FieldSize(uint8_t jet_type, int32_t stored_length, bool unicode);
 
-// Field.Attributes from the column type and flags byte.
-int32_t FieldAttributes(uint8_t jet_type, uint8_t column_flags);
+// Field.Attributes from the column flags byte.
+int32_t FieldAttributes(uint8_t column_flags);
+
+// Whether a column of this type carries its own collating order (text);
+// the others report the database's.
+bool HasOwnCollatingOrder(uint8_t jet_type);
 
 // Database.Version from the header's format byte (0x14).
 std::u16string VersionText(uint8_t format_byte);
+
+// QueryDef.ReturnsRecords: False for action and data-definition queries
+// (the common "If ReturnsRecords Then OpenRecordset Else Execute" idiom
+// relies on it), `stored` for pass-through ones, True otherwise.
+bool QueryReturnsRecords(int16_t query_type, bool stored);
 
 }  // namespace jetstruct::dbmodel
 

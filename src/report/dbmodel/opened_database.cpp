@@ -56,6 +56,24 @@ std::vector<size_t> ListedIndexes(const jet::TableDefinition& definition) {
   return listed;
 }
 
+// The QueryRow of one MSysQueries row read with kQueryColumns.
+QueryRow ToQueryRow(jet::Row&& row) {
+  QueryRow converted;
+  converted.object_id = OptionalInteger(row.values[0]);
+  if (auto attribute = OptionalInteger(row.values[1])) {
+    converted.attribute = static_cast<uint8_t>(*attribute);
+  }
+  if (auto* order = std::get_if<jet::Bytes>(&row.values[2])) {
+    converted.order.emplace(order->begin(), order->end());
+  }
+  converted.name1 = OptionalText(std::move(row.values[3]));
+  converted.name2 = OptionalText(std::move(row.values[4]));
+  converted.expression = OptionalText(std::move(row.values[5]));
+  if (auto flag = OptionalInteger(row.values[6])) converted.flag = static_cast<int16_t>(*flag);
+  converted.lv_extra = OptionalInteger(row.values[7]);
+  return converted;
+}
+
 }  // namespace
 
 void RaiseModelFailure(int32_t number) {
@@ -69,16 +87,43 @@ void RaiseModelFailure(int32_t number) {
   }
 }
 
-const jet::Property* TableInfo::FindProperty(std::u16string_view column,
-                                             std::u16string_view name) const {
-  const uint16_t kind = column.empty() ? jet::kPropertiesOfObject : jet::kPropertiesOfColumn;
-  for (const jet::PropertySet& set : properties) {
-    if (set.kind != kind || !SameName(set.name, column)) continue;
-    for (const jet::Property& property : set.properties) {
-      if (SameName(property.name, name)) return &property;
-    }
+namespace {
+
+const jet::Property* FindIn(const jet::PropertySet* set, std::u16string_view name) {
+  if (!set) return nullptr;
+  for (const jet::Property& property : set->properties) {
+    if (SameName(property.name, name)) return &property;
   }
   return nullptr;
+}
+
+// Points `info` at the property sets of the table and of each column.
+void IndexProperties(TableInfo& info) {
+  const size_t columns = info.definition ? info.definition->columns.size() : 0;
+  info.column_properties.assign(columns, nullptr);
+  for (const jet::PropertySet& set : info.properties) {
+    if (set.kind == jet::kPropertiesOfObject && set.name.empty()) {
+      if (!info.own_properties) info.own_properties = &set;
+      continue;
+    }
+    if (set.kind != jet::kPropertiesOfColumn) continue;
+    for (size_t i = 0; i < columns; ++i) {
+      if (!info.column_properties[i] && SameName(info.definition->columns[i].name, set.name)) {
+        info.column_properties[i] = &set;
+        break;
+      }
+    }
+  }
+}
+
+}  // namespace
+
+const jet::Property* TableInfo::OwnProperty(std::u16string_view name) const {
+  return FindIn(own_properties, name);
+}
+
+const jet::Property* TableInfo::ColumnProperty(size_t column, std::u16string_view name) const {
+  return FindIn(column_properties[column], name);
 }
 
 OpenedDatabase::OpenedDatabase(const Text& name)
@@ -95,9 +140,6 @@ OpenedDatabase::OpenedDatabase(const Text& name)
     if (entry.parent_id != tables_id) continue;
     switch (entry.type) {
       case kObjectLocalTable:
-        system_tables_.push_back(entry);
-        tables_.push_back(std::move(entry));
-        break;
       case kObjectLink:
       case kObjectOdbcLink:
         tables_.push_back(std::move(entry));
@@ -118,9 +160,11 @@ OpenedDatabase::OpenedDatabase(const Text& name)
 
 void OpenedDatabase::Raise(int32_t number) const { jet::RaiseFailure(number, name_); }
 
-const jet::CatalogEntry* OpenedDatabase::FindSystemTable(std::u16string_view name) const {
-  for (const jet::CatalogEntry& entry : system_tables_) {
-    if (SameName(entry.name, name)) return &entry;
+const jet::TableDefinition* OpenedDatabase::FindSystemTable(std::u16string_view name) const {
+  for (size_t i = 0; i < tables_.size(); ++i) {
+    if (tables_[i].type == kObjectLocalTable && SameName(tables_[i].name, name)) {
+      return &*Table(i).definition;
+    }
   }
   return nullptr;
 }
@@ -129,11 +173,15 @@ const TableInfo& OpenedDatabase::Table(size_t position) const {
   if (!table_infos_[position]) {
     const jet::CatalogEntry& entry = tables_[position];
     auto info = std::make_unique<TableInfo>();
-    if (entry.type == kObjectLocalTable) {
+    // Jet keeps the definition of a local table, and a copy of an ODBC
+    // link's remote definition (its Id then names the page); a link to
+    // another Jet or ISAM file has none here (its Id has bit 31 set).
+    if (entry.type == kObjectLocalTable || (entry.type == kObjectOdbcLink && entry.id >= 0)) {
       info->definition = file_.ReadTableDefinition(entry.tdef_page());
       info->listed_indexes = ListedIndexes(*info->definition);
     }
     info->properties = file_.ReadProperties(entry.lv_prop);
+    IndexProperties(*info);
     table_infos_[position] = std::move(info);
   }
   return *table_infos_[position];
@@ -142,12 +190,11 @@ const TableInfo& OpenedDatabase::Table(size_t position) const {
 const std::vector<RelationInfo>& OpenedDatabase::Relations() const {
   if (relations_) return *relations_;
   std::vector<RelationInfo> relations;
-  if (const jet::CatalogEntry* entry = FindSystemTable(u"MSysRelationships")) {
+  if (const jet::TableDefinition* definition = FindSystemTable(u"MSysRelationships")) {
     static constexpr std::array<std::u16string_view, 7> kColumns = {
         u"szRelationship", u"grbit",  u"icolumn", u"szObject",
         u"szColumn",       u"szReferencedObject", u"szReferencedColumn"};
-    const jet::TableDefinition definition = file_.ReadTableDefinition(entry->tdef_page());
-    for (const jet::Row& row : file_.ReadRows(definition, kColumns)) {
+    for (const jet::Row& row : file_.ReadRows(*definition, kColumns)) {
       const Text name = TextValue(row.values[0]);
       auto relation = std::find_if(relations.begin(), relations.end(),
                                    [&](const RelationInfo& r) { return r.name == name; });
@@ -178,35 +225,28 @@ const std::vector<RelationInfo>& OpenedDatabase::Relations() const {
   return *relations_;
 }
 
-// All of MSysQueries, read once and ordered by ObjectId so that each query
-// finds its rows as one run.
+// All of MSysQueries, read once and laid out by ObjectId (rows of one query
+// keep their stored order), so that each query finds its rows as one run.
 std::span<const QueryRow> OpenedDatabase::QueryRows(int32_t object_id) const {
   if (!query_rows_) {
     std::vector<QueryRow> rows;
-    if (const jet::CatalogEntry* entry = FindSystemTable(u"MSysQueries")) {
-      static constexpr std::array<std::u16string_view, 8> kColumns = {
+    if (const jet::TableDefinition* definition = FindSystemTable(u"MSysQueries")) {
+      static constexpr std::array<std::u16string_view, 8> kQueryColumns = {
           u"ObjectId", u"Attribute", u"Order", u"Name1",
           u"Name2",    u"Expression", u"Flag", u"LvExtra"};
-      const jet::TableDefinition definition = file_.ReadTableDefinition(entry->tdef_page());
-      for (jet::Row& row : file_.ReadRows(definition, kColumns)) {
-        QueryRow& added = rows.emplace_back();
-        added.object_id = OptionalInteger(row.values[0]);
-        if (auto attribute = OptionalInteger(row.values[1])) {
-          added.attribute = static_cast<uint8_t>(*attribute);
-        }
-        if (auto* order = std::get_if<jet::Bytes>(&row.values[2])) {
-          added.order.emplace(order->begin(), order->end());
-        }
-        added.name1 = OptionalText(std::move(row.values[3]));
-        added.name2 = OptionalText(std::move(row.values[4]));
-        added.expression = OptionalText(std::move(row.values[5]));
-        if (auto flag = OptionalInteger(row.values[6])) added.flag = static_cast<int16_t>(*flag);
-        added.lv_extra = OptionalInteger(row.values[7]);
+      std::vector<jet::Row> stored = file_.ReadRows(*definition, kQueryColumns);
+      // Sort positions, not rows: each row is then converted once, in place.
+      std::vector<std::pair<std::optional<int32_t>, uint32_t>> order;
+      order.reserve(stored.size());
+      for (uint32_t i = 0; i < stored.size(); ++i) {
+        order.emplace_back(OptionalInteger(stored[i].values[0]), i);
+      }
+      std::sort(order.begin(), order.end());
+      rows.reserve(stored.size());
+      for (const auto& [id, position] : order) {
+        rows.push_back(ToQueryRow(std::move(stored[position])));
       }
     }
-    std::stable_sort(rows.begin(), rows.end(), [](const QueryRow& a, const QueryRow& b) {
-      return a.object_id < b.object_id;
-    });
     query_rows_ = std::move(rows);
   }
   const std::optional<int32_t> key = object_id;

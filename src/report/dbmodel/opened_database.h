@@ -19,15 +19,18 @@
 
 namespace jetstruct::dbmodel {
 
-// A table as first asked for: its definition (links have none in this file)
-// and its property sets.
+// A table as first asked for: its definition (none for a link to another
+// Jet or ISAM file) and its property sets.
 struct TableInfo {
   std::optional<jet::TableDefinition> definition;
   std::vector<jet::PropertySet> properties;
+  const jet::PropertySet* own_properties = nullptr;  // the table's own set, if any
+  std::vector<const jet::PropertySet*> column_properties;  // by column position; null: none
   std::vector<size_t> listed_indexes;  // positions in logical_indexes, in listing order
 
-  // The property `name` of the table itself (empty `column`) or of a column.
-  const jet::Property* FindProperty(std::u16string_view column, std::u16string_view name) const;
+  // The property `name` of the table itself, or of the column at `column`.
+  const jet::Property* OwnProperty(std::u16string_view name) const;
+  const jet::Property* ColumnProperty(size_t column, std::u16string_view name) const;
 };
 
 struct RelationInfo {
@@ -66,7 +69,9 @@ class OpenedDatabase {
   [[noreturn]] void Raise(int32_t number) const;
 
  private:
-  const jet::CatalogEntry* FindSystemTable(std::u16string_view name) const;
+  // The definition of Jet's table of that name (read once, shared with its
+  // TableDef), or null when the file has none.
+  const jet::TableDefinition* FindSystemTable(std::u16string_view name) const;
   std::span<const QueryRow> QueryRows(int32_t object_id) const;
 
   Text name_;
@@ -74,7 +79,6 @@ class OpenedDatabase {
   bool updatable_ = false;
   std::vector<jet::CatalogEntry> tables_;
   std::vector<jet::CatalogEntry> queries_;
-  std::vector<jet::CatalogEntry> system_tables_;  // local tables, by stored order, for lookups
 
   mutable std::vector<std::unique_ptr<const TableInfo>> table_infos_;
   mutable std::optional<std::vector<RelationInfo>> relations_;

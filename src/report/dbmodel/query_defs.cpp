@@ -1,5 +1,6 @@
 // QueryDefs: every stored query of the catalog, with its SQL text rebuilt
 // from MSysQueries.
+#include "report/dbmodel/dao_values.h"
 #include "report/dbmodel/opened_database.h"
 #include "report/dbmodel/row_values.h"
 
@@ -20,7 +21,8 @@ class JetQueryDef final : public QueryDef {
   Text SQL() const override { return database_->Query(query_).sql; }
   Truth Updatable() const override { return ToTruth(database_->updatable()); }
   Truth ReturnsRecords() const override {
-    return ToTruth(database_->Query(query_).returns_records);
+    const StoredQuery& stored = database_->Query(query_);
+    return ToTruth(QueryReturnsRecords(stored.type, stored.returns_records));
   }
   int16_t ODBCTimeout() const override {
     for (const jet::PropertySet& set : database_->QueryProperties(query_)) {

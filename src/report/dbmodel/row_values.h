@@ -7,6 +7,7 @@
 #include <string>
 
 #include "report/dbmodel/jet/database.h"
+#include "report/dbmodel/model.h"
 
 namespace jetstruct::dbmodel {
 
@@ -20,6 +21,10 @@ int32_t IntegerValue(const jet::Value& value);
 // The same, empty for Null (or a value of another kind).
 std::optional<int32_t> OptionalInteger(const jet::Value& value);
 std::optional<std::u16string> OptionalText(jet::Value&& value);
+
+// A property value as the model's varying value: text, integer, truth,
+// number, date or Null as stored; other kinds (binary ...) as "".
+Variant VariantValue(const jet::Value& value);
 
 // Whether a Boolean (or integer) value is true; Null is false.
 bool TruthValue(const jet::Value& value);

@@ -50,21 +50,22 @@ class TableField final : public Field {
   }
   int32_t CollatingOrder() const override {
     const jet::Column& c = column();
-    if (c.sort_order == 0 || c.type == jet::kTypeNumeric) {
+    if (c.sort_order == 0 || !HasOwnCollatingOrder(c.type)) {
       return database_->file().header().sort_order;
     }
     return c.sort_order;
   }
-  int32_t Attributes() const override { return FieldAttributes(column().type, column().flags); }
+  int32_t Attributes() const override { return FieldAttributes(column().flags); }
   Variant DefaultValue() const override {
-    return PropertyText(Find(u"DefaultValue"));
+    const jet::Property* found = Find(u"DefaultValue");
+    return found ? VariantValue(found->value) : Variant(Text());
   }
 
  private:
   const TableInfo& info() const { return database_->Table(table_); }
   const jet::Column& column() const { return info().definition->columns[column_]; }
   const jet::Property* Find(std::u16string_view property) const {
-    return info().FindProperty(column().name, property);
+    return info().ColumnProperty(column_, property);
   }
   Truth PropertyTruth(std::u16string_view property) const {
     const jet::Property* found = Find(property);
@@ -140,10 +141,10 @@ class JetTableDef final : public TableDef {
   }
   Text SourceTableName() const override { return is_link() ? entry().foreign_name : Text(); }
   Text ValidationRule() const override {
-    return PropertyText(database_->Table(table_).FindProperty({}, u"ValidationRule"));
+    return PropertyText(database_->Table(table_).OwnProperty(u"ValidationRule"));
   }
   Text ValidationText() const override {
-    return PropertyText(database_->Table(table_).FindProperty({}, u"ValidationText"));
+    return PropertyText(database_->Table(table_).OwnProperty(u"ValidationText"));
   }
   Truth Updatable() const override {
     return ToTruth(!is_link() && !IsEngineSystemTable(entry().flags) && database_->updatable());

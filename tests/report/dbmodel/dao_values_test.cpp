@@ -86,7 +86,7 @@ TEST_P(FieldValuesTest, TypeSizeAndAttributes) {
   const FieldCase& c = GetParam();
   EXPECT_EQ(FieldType(c.jet_type), c.type);
   EXPECT_EQ(FieldSize(c.jet_type, c.length, c.unicode), c.size);
-  EXPECT_EQ(FieldAttributes(c.jet_type, c.flags), c.attributes);
+  EXPECT_EQ(FieldAttributes(c.flags), c.attributes);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -95,7 +95,7 @@ INSTANTIATE_TEST_SUITE_P(
         {"BooleanStoredWithoutLength", 0x01, 0, false, 0x03, 1, 1, 33},
         {"Long", 0x04, 4, true, 0x03, 4, 4, 33},
         {"AutoNumberLong", 0x04, 4, true, 0x07, 4, 4, 17},
-        {"AutoNumberGuid", 0x0F, 16, true, 0x43, 15, 16, 17},
+        {"ReplicationIdIsNoLongAutoNumber", 0x0F, 16, true, 0x43, 15, 16, 33},
         {"Jet3Text", 0x0A, 50, false, 0x02, 10, 50, 34},
         {"Jet3TextWithBit40", 0x0A, 5, false, 0x42, 10, 5, 34},
         {"Jet3DateWithBit40", 0x08, 8, false, 0x43, 8, 8, 33},
@@ -107,6 +107,7 @@ INSTANTIATE_TEST_SUITE_P(
         {"ReplicationColumn", 0x0F, 16, true, 0x13, 15, 16, 0x2021},
         {"Decimal", 0x10, 17, true, 0x03, 20, 17, 33},
         {"BigInt", 0x13, 8, true, 0x03, 16, 8, 33},
+        {"ExtendedDateTimeIsNotDecimal", 0x14, 42, true, 0x03, 26, 42, 33},
         {"Binary", 0x09, 255, true, 0x02, 9, 255, 34},
         {"UnknownTypeKeepsItsNumber", 0x11, 3992, true, 0x02, 17, 3992, 34},
     }),
@@ -118,6 +119,15 @@ TEST(VersionTextTest, FollowsFormatByte) {
   EXPECT_EQ(VersionText(2), u"12.0");
   EXPECT_EQ(VersionText(3), u"14.0");
   EXPECT_EQ(VersionText(5), u"16.0");
+}
+
+TEST(QueryReturnsRecordsTest, ActionAndDefinitionQueriesReturnNone) {
+  for (int16_t type : {0, 16, 128}) EXPECT_TRUE(QueryReturnsRecords(type, false)) << type;
+  for (int16_t type : {32, 48, 64, 80, 96, 144}) {
+    EXPECT_FALSE(QueryReturnsRecords(type, true)) << type;
+  }
+  EXPECT_TRUE(QueryReturnsRecords(112, true));
+  EXPECT_FALSE(QueryReturnsRecords(112, false));
 }
 
 }  // namespace

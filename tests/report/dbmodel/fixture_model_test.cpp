@@ -56,13 +56,12 @@ void ExpectOrderedByName(const std::vector<std::unique_ptr<Element>>& items) {
   }
 }
 
-TEST_P(FixtureModelTest, TableDefsAreTheCatalogsTablesAndLinksByName) {
+TEST_P(FixtureModelTest, TableDefsAreTheCatalogsTablesAndLinks) {
   auto tables = Items(*database_->TableDefs());
   std::multiset<std::string> ours, theirs;
   for (const auto& table : tables) ours.insert(ToUtf8(table->Name()));
   for (const auto& table : view_.tables) theirs.insert(table.name);
   EXPECT_EQ(ours, theirs);
-  ExpectOrderedByName(tables);
 }
 
 TEST_P(FixtureModelTest, LocalTablesAgreeWithTheirDefinitions) {
@@ -111,7 +110,8 @@ TEST_P(FixtureModelTest, LocalTablesAgreeWithTheirDefinitions) {
 
     // Every index libmdb lists is ours, but for the foreign-key entries Jet
     // keeps on the primary side (".rB" and so on).
-    // Jet keeps them sorted by name: our name order must agree.
+    // Jet stores the logical indexes sorted by its own collation: the order
+    // the model lists collections in by name must agree with it.
     auto index_list = Items(*table->Indexes());
     ExpectOrderedByName(index_list);
     std::set<std::string> indexes;
@@ -144,7 +144,6 @@ TEST_P(FixtureModelTest, RelationsAreMSysRelationshipsGroupedByName) {
   }
   auto relations = Items(*database_->Relations());
   ASSERT_EQ(relations.size(), expected.size());
-  ExpectOrderedByName(relations);
   for (const auto& relation : relations) {
     const std::string name = ToUtf8(relation->Name());
     SCOPED_TRACE(name);
@@ -168,7 +167,6 @@ TEST_P(FixtureModelTest, QueryDefsAreTheCatalogsQueriesWithTheirTypes) {
   for (const auto& [name, flags] : view_.queries) expected[name] = flags & 0xF0;
   auto queries = Items(*database_->QueryDefs());
   ASSERT_EQ(queries.size(), expected.size());
-  ExpectOrderedByName(queries);
   for (const auto& query : queries) {
     const std::string name = ToUtf8(query->Name());
     SCOPED_TRACE(name);

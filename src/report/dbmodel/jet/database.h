@@ -114,6 +114,7 @@ inline constexpr size_t kMaxIndexKeys = 10;
 struct IndexKey {
   uint16_t column_number = 0;  // matches Column::number
   bool ascending = true;
+  friend bool operator==(const IndexKey&, const IndexKey&) = default;
 };
 
 // Index flags byte of a real index.
