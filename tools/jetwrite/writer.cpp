@@ -12,6 +12,7 @@
 #include <optional>
 #include <set>
 #include <string_view>
+#include <unordered_map>
 
 #include "platform/failure.h"
 
@@ -430,6 +431,7 @@ class Writer {
   PageStore store_;
   std::vector<Table> system_tables_;  // MSysObjects, MSysACEs, MSysQueries, MSysRelationships
   std::vector<TablePlan> plans_;      // system tables first
+  std::unordered_map<std::u16string, size_t> plan_by_name_;
 };
 
 std::string Writer::Name(std::u16string_view name, size_t max_chars) const {
@@ -447,10 +449,8 @@ std::string Writer::Name(std::u16string_view name, size_t max_chars) const {
 }
 
 TablePlan* Writer::FindTable(std::u16string_view name) {
-  for (TablePlan& p : plans_) {
-    if (p.table->name == name) return &p;
-  }
-  return nullptr;
+  auto it = plan_by_name_.find(std::u16string(name));
+  return it == plan_by_name_.end() ? nullptr : &plans_[it->second];
 }
 
 void Writer::PlanTable(TablePlan& plan) {
@@ -1217,9 +1217,10 @@ void Writer::PlanTables() {
     }
     plans_.push_back(TablePlan{&t, false});
   }
-  for (TablePlan& p : plans_) {
-    claim(p.table->name);
-    PlanTable(p);
+  for (size_t i = 0; i < plans_.size(); ++i) {
+    claim(plans_[i].table->name);
+    plan_by_name_.emplace(plans_[i].table->name, i);
+    PlanTable(plans_[i]);
   }
   for (const LinkedTable& l : db_.linked_tables) claim(l.name);
   for (const Query& q : db_.queries) claim(q.name);
