@@ -1,4 +1,6 @@
 // The CGI program: one process, one request.
+#include <string_view>
+
 #include "gateway/form_input.h"
 #include "gateway/request.h"
 #include "gateway/response_writer.h"
@@ -10,9 +12,10 @@ namespace {
 // prompt page without a database name, the internal-error page with one.
 void ReportStandIn() {
   using namespace jetstruct::gateway;
-  if (LookupFormValue(u"dbname").empty()) {
-    WritePageHead(u"データーベース名を入力して下さい。");
-    WriteLine(u"<br>データーベース名を入力して下さい。");
+  using namespace std::string_view_literals;
+  if (LookupFormValue(u"dbname"sv).empty()) {
+    WritePageHead(u"データーベース名を入力して下さい。"sv);
+    WriteLine(u"<br>データーベース名を入力して下さい。"sv);
     WritePageFoot();
     return;
   }
