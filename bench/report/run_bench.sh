@@ -1,14 +1,14 @@
 #!/bin/sh
 # Whole-process cost of report requests (see README.md).
 #   bench/report/run_bench.sh BUILD_DIR DATABASE [DATABASE...]
-# BUILD_DIR: a Release build with the benchmarks (report_cgi). For each
+# BUILD_DIR: a Release build with the benchmarks (the jetstruct program). For each
 # database: the wall time of one request to a pipe beside its floor, and the
 # instructions of the request beside those of mdb-schema on the same file.
 set -eu
 here=$(cd "$(dirname "$0")" && pwd)
 build=$1
 shift
-program=$build/bench/report/report_cgi
+program=$build/src/jetstruct
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
