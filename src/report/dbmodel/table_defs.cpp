@@ -98,8 +98,8 @@ class TableIndex final : public Index {
   std::unique_ptr<Collection<Field>> Fields() const override {
     const jet::TableDefinition& definition = *database_->Table(table_).definition;
     const std::vector<jet::IndexKey>& keys = real().keys;
-    for (const jet::IndexKey& key : keys)
-      ColumnName(*database_, definition, key);  // a damaged key fails here
+    // A key over a column the table lacks fails the collection, not an item.
+    for (const jet::IndexKey& key : keys) ColumnName(*database_, definition, key);
     return std::make_unique<ListCollection<Field>>(
         static_cast<int32_t>(keys.size()),
         [database = database_, &definition, &keys](int32_t i) -> std::unique_ptr<Field> {
