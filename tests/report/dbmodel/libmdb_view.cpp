@@ -1,6 +1,8 @@
 #include "libmdb_view.h"
 
+#include <fcntl.h>
 #include <mdbtools.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <memory>
@@ -10,6 +12,27 @@ namespace {
 
 constexpr const char* kReportedProperties[] = {"DefaultValue", "Required", "AllowZeroLength",
                                                "ValidationRule", "ValidationText"};
+
+// libmdb prints its complaints to standard error (for example "can't find
+// index #0" on Jet 4 files whose logical index numbers have gaps, a mapping
+// it gets wrong); they are not this test's output.
+class QuietStandardError {
+ public:
+  QuietStandardError() : saved_(dup(STDERR_FILENO)) {
+    const int null = open("/dev/null", O_WRONLY);
+    dup2(null, STDERR_FILENO);
+    close(null);
+  }
+  ~QuietStandardError() {
+    dup2(saved_, STDERR_FILENO);
+    close(saved_);
+  }
+  QuietStandardError(const QuietStandardError&) = delete;
+  QuietStandardError& operator=(const QuietStandardError&) = delete;
+
+ private:
+  int saved_;
+};
 
 struct HandleCloser {
   void operator()(MdbHandle* handle) const { mdb_close(handle); }
@@ -103,6 +126,7 @@ std::vector<CatalogRow> ReadCatalogRows(MdbHandle* mdb) {
 }  // namespace
 
 std::optional<LibmdbView> ReadWithLibmdb(const std::string& path) {
+  const QuietStandardError quiet;
   std::unique_ptr<MdbHandle, HandleCloser> mdb(mdb_open(path.c_str(), MDB_NOFLAGS));
   if (!mdb || !mdb_read_catalog(mdb.get(), MDB_ANY)) return std::nullopt;
   mdb_set_date_fmt(mdb.get(), "%Y-%m-%d %H:%M:%S");
