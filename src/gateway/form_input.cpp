@@ -108,43 +108,41 @@ std::u16string DecodeEscapes(std::u16string_view text) {
   // exactly 32767 characters does at its end, and a malformed escape that
   // reaches past the end of a shorter text may.
   size_t pos = 0;
+  auto advance = [&pos](size_t consumed) {
+    pos += consumed;
+    if (pos >= static_cast<size_t>(kCounterLimit)) RaiseSystemFailure(kOverflow);
+  };
   while (pos < n) {
     const char16_t c = text[pos];
     if (c != u'%') {
       result.push_back(c);
-      pos += 1;
-      continue;
-    }
-    if (pos + 1 < n && text[pos + 1] == u'%') {
+      advance(1);
+    } else if (pos + 1 < n && text[pos + 1] == u'%') {
       result.push_back(u'%');
-      pos += 2;
+      advance(2);
     } else {
       const unsigned v = HexByte(text, pos + 1);
       if (v <= 0x7F) {
         result.push_back(static_cast<char16_t>(v));
-        pos += 3;
+        advance(3);
       } else if (IsLeadByte(v)) {
         if (pos + 3 < n && text[pos + 3] == u'%') {
           result.push_back(CharacterOf(v << 8 | HexByte(text, pos + 4)));
-          pos += 6;
+          advance(6);
         } else {
           if (pos + 3 >= n) RaiseSystemFailure(kInvalidArgument);
           result.push_back(CharacterOf(v << 8 | LiteralTrail(text[pos + 3])));
-          pos += 4;
+          advance(4);
         }
       } else {
         std::u16string piece(1, CharacterOf(v));
         const std::u16string_view ahead = text.substr(std::min(pos + 3, n), 3);
-        if (ahead == u"%DE" || ahead == u"%DF") {
-          piece.push_back(ahead == u"%DE" ? u'\uFF9E' : u'\uFF9F');
-          pos += 6;
-        } else {
-          pos += 3;
-        }
+        const bool joined = ahead == u"%DE" || ahead == u"%DF";
+        if (joined) piece.push_back(ahead == u"%DE" ? u'\uFF9E' : u'\uFF9F');
         result += platform::ToFullWidth(piece);
+        advance(joined ? 6 : 3);
       }
     }
-    if (pos >= static_cast<size_t>(kCounterLimit)) RaiseSystemFailure(kOverflow);
   }
   return result;
 }

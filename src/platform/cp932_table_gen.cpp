@@ -86,19 +86,17 @@ int main(int argc, char** argv) {
       single[b] = *unit;
       continue;
     }
+    // Lead bytes are fixed by the code page, assigned characters or not.
+    if (!((b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC))) continue;
     std::vector<unsigned> row(kTrailLast - kTrailFirst + 1, 0xFFFF);
-    bool any = false;
     for (unsigned t = kTrailFirst; t <= kTrailLast; ++t) {
       std::string pair{static_cast<char>(b), static_cast<char>(t)};
       if (auto unit = OneUnit(decoder.Convert(pair))) {
         row[t - kTrailFirst] = *unit;
-        any = true;
       }
     }
-    if (any) {
-      rows.push_back(row);
-      lead_row[b] = static_cast<unsigned>(rows.size());
-    }
+    rows.push_back(row);
+    lead_row[b] = static_cast<unsigned>(rows.size());
   }
 
   std::vector<unsigned> encode(0x10000, 0xFFFF);

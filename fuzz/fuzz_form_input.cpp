@@ -1,0 +1,68 @@
+// The form path with arbitrary bytes: the part before the first NUL byte is
+// the query string, the rest the POST body. Both are split into fields and
+// decoded, then looked up, as a request would. Only the system's own
+// failures for malformed input may come out; anything else is a fault.
+#include <cstdint>
+#include <cstdlib>
+#include <string_view>
+
+#include "gateway/form_input.h"
+#include "platform/cp932.h"
+#include "platform/failure.h"
+
+namespace {
+
+using namespace jetstruct;
+using namespace jetstruct::gateway;
+
+void Check(bool condition) {
+  if (!condition) std::abort();
+}
+
+bool IsMalformedInputFailure(const Failure& failure) {
+  const int32_t n = failure.number();
+  return n == kInvalidArgument || n == kOverflow || n == kTypeMismatch;
+}
+
+// Adds the fields of `text`; when it succeeds, one slot per "=" was added.
+void AddChecked(std::u16string_view text) {
+  const size_t before = FormFieldTable.size();
+  try {
+    AddFormFields(text);
+  } catch (const Failure& failure) {
+    Check(IsMalformedInputFailure(failure));
+    return;
+  }
+  size_t equals = 0;
+  for (const char16_t c : text) equals += c == u'=';
+  Check(FormFieldTable.size() == before + equals);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  const std::string_view input(reinterpret_cast<const char*>(data), size);
+  const size_t split = input.find('\0');
+  const std::string_view query = input.substr(0, split);
+  const std::string_view body = split == std::string_view::npos ? std::string_view() : input.substr(split + 1);
+
+  FormFieldTable.assign(1, FormField{});
+  FormInputText = platform::DecodeCp932(body);
+  AddChecked(FormInputText);
+  AddChecked(platform::DecodeCp932(query));
+  Check(FormFieldTable[0].Name.empty() && FormFieldTable[0].Value.empty());
+
+  try {
+    const std::u16string value = LookupFormValue(u"dbname");
+    const std::string bytes = platform::EncodeCp932(value);
+    Check(bytes.size() >= value.size() && bytes.size() <= 2 * value.size());
+  } catch (const Failure& failure) {
+    Check(failure.number() == kOverflow);
+  }
+  try {
+    DecodeFormText(platform::DecodeCp932(input));
+  } catch (const Failure& failure) {
+    Check(IsMalformedInputFailure(failure));
+  }
+  return 0;
+}

@@ -1,0 +1,117 @@
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "gateway/form_input.h"
+#include "gtest/gtest.h"
+#include "platform/failure.h"
+
+namespace jetstruct::gateway {
+namespace {
+
+using Slots = std::vector<std::pair<std::u16string, std::u16string>>;
+
+// The table as CaptureEnvironment leaves it: slot 0 alone, empty.
+void ResetTable() { FormFieldTable.assign(1, FormField{}); }
+
+Slots FilledSlots() {
+  Slots slots;
+  for (size_t i = 1; i < FormFieldTable.size(); ++i) {
+    slots.emplace_back(FormFieldTable[i].Name, FormFieldTable[i].Value);
+  }
+  return slots;
+}
+
+struct SplitCase {
+  const char* name;
+  std::u16string text;
+  Slots slots;  // slots 1 and up, the empty ones included
+};
+
+class AddFormFieldsTest : public testing::TestWithParam<SplitCase> {};
+
+TEST_P(AddFormFieldsTest, Splits) {
+  ResetTable();
+  AddFormFields(GetParam().text);
+  EXPECT_EQ(FilledSlots(), GetParam().slots);
+  EXPECT_TRUE(FormFieldTable[0].Name.empty() && FormFieldTable[0].Value.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Texts, AddFormFieldsTest,
+    testing::Values(
+        SplitCase{"TwoFields", u"a=1&b=2", {{u"a", u"1"}, {u"b", u"2"}}},
+        SplitCase{"EqualsInValueLeavesEmptySlot", u"a=b=c&d=e", {{u"a", u"b=c"}, {u"d", u"e"}, {u"", u""}}},
+        SplitCase{"PieceWithoutEqualsJoinsName", u"a&b=c", {{u"a&b", u"c"}}},
+        SplitCase{"SameNameTwice", u"x=1&x=2", {{u"x", u"1"}, {u"x", u"2"}}},
+        SplitCase{"Empty", u"", {}},
+        SplitCase{"TrailingPieceDropped", u"a=1&b", {{u"a", u"1"}}},
+        SplitCase{"EmptyName", u"=1", {{u"", u"1"}}},
+        SplitCase{"EmptyValue", u"a=", {{u"a", u""}}},
+        SplitCase{"EscapedSeparatorsDoNotSplit", u"a%3Db=c%26d", {{u"a=b", u"c&d"}}},
+        SplitCase{"PlusInValue", u"a=1+2", {{u"a", u"1 2"}}},
+        SplitCase{"NoEquals", u"abc&def", {}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(AddFormFields, AppendsAfterEarlierFields) {
+  ResetTable();
+  AddFormFields(u"a=b=c");
+  AddFormFields(u"d=e");
+  EXPECT_EQ(FilledSlots(), (Slots{{u"a", u"b=c"}, {u"", u""}, {u"d", u"e"}}));
+}
+
+TEST(AddFormFields, DecodingFailureEndsTheCall) {
+  ResetTable();
+  try {
+    AddFormFields(u"a=1&b=100%&c=3");
+    ADD_FAILURE() << "no failure raised";
+  } catch (const Failure& failure) {
+    EXPECT_EQ(failure.number(), kTypeMismatch);
+  }
+}
+
+struct LookupCase {
+  const char* name;
+  std::vector<std::u16string> texts;  // given to AddFormFields in order
+  std::u16string sought;
+  std::u16string value;
+};
+
+class LookupFormValueTest : public testing::TestWithParam<LookupCase> {};
+
+TEST_P(LookupFormValueTest, Finds) {
+  ResetTable();
+  for (const auto& text : GetParam().texts) AddFormFields(text);
+  EXPECT_EQ(LookupFormValue(GetParam().sought), GetParam().value);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Lookups, LookupFormValueTest,
+    testing::Values(
+        LookupCase{"JoinedInSlotOrder", {u"x=1&x=2"}, u"X", u"1;2"},
+        LookupCase{"EmptyThenValue", {u"x=&x=2"}, u"x", u"2"},
+        LookupCase{"ValueThenEmpty", {u"x=1&x="}, u"x", u"1;"},
+        LookupCase{"ValueEmptyValue", {u"x=1&x=&x=3"}, u"x", u"1;;3"},
+        LookupCase{"NoMatch", {u"a=1"}, u"dbname", u""},
+        LookupCase{"EmptyTable", {}, u"dbname", u""},
+        LookupCase{"CaseIgnored", {u"DBNAME=x"}, u"dbname", u"x"},
+        LookupCase{"BodyThenQuery", {u"dbname=a", u"dbname=b"}, u"dbname", u"a;b"},
+        LookupCase{"PrefixIsNoMatch", {u"dbnames=a&dbnam=b"}, u"dbname", u""}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(LookupFormValue, SixteenBitSlotCounter) {
+  ResetTable();
+  FormFieldTable.resize(32767);  // upper bound 32766
+  FormFieldTable.back() = FormField{u"dbname", u"x"};
+  EXPECT_EQ(LookupFormValue(u"dbname"), u"x");
+  FormFieldTable.resize(32768);  // upper bound 32767
+  try {
+    LookupFormValue(u"dbname");
+    ADD_FAILURE() << "no failure raised";
+  } catch (const Failure& failure) {
+    EXPECT_EQ(failure.number(), kOverflow);
+  }
+}
+
+}  // namespace
+}  // namespace jetstruct::gateway

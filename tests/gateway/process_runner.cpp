@@ -1,0 +1,105 @@
+#include "process_runner.h"
+
+#include <fcntl.h>
+#include <iconv.h>
+#include <sys/mman.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <csignal>
+#include <stdexcept>
+#include <thread>
+
+namespace jetstruct::testing_support {
+namespace {
+
+std::string ReadAll(int fd) {
+  std::string bytes;
+  char buffer[4096];
+  for (;;) {
+    const ssize_t got = read(fd, buffer, sizeof buffer);
+    if (got <= 0) return bytes;
+    bytes.append(buffer, static_cast<size_t>(got));
+  }
+}
+
+}  // namespace
+
+ProcessRun RunCgi(const std::string& program, const std::vector<std::string>& environment,
+           const std::vector<std::string>& body_pieces, Output output) {
+  // A program that ends without reading its body must not end the test.
+  std::signal(SIGPIPE, SIG_IGN);
+  int in[2];
+  if (pipe(in) != 0) throw std::runtime_error("pipe");
+  int out[2] = {-1, -1};
+  if (output == Output::kRegularFile) {
+    out[0] = memfd_create("stdout", 0);
+    out[1] = dup(out[0]);
+  } else if (pipe(out) != 0) {
+    throw std::runtime_error("pipe");
+  }
+  if (output == Output::kClosedPipe) {
+    close(out[0]);
+    out[0] = -1;
+  }
+
+  std::vector<char*> envp;
+  for (const auto& entry : environment) envp.push_back(const_cast<char*>(entry.c_str()));
+  envp.push_back(nullptr);
+  char* argv[] = {const_cast<char*>(program.c_str()), nullptr};
+
+  const pid_t pid = fork();
+  if (pid == 0) {
+    dup2(in[0], 0);
+    if (output == Output::kClosedHandle) {
+      close(1);
+    } else {
+      dup2(out[1], 1);
+    }
+    closefrom(3);
+    execve(program.c_str(), argv, envp.data());
+    _exit(127);
+  }
+  close(in[0]);
+  close(out[1]);
+
+  std::thread feeder([&] {
+    for (size_t i = 0; i < body_pieces.size(); ++i) {
+      if (i > 0) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+      [[maybe_unused]] ssize_t ignored = write(in[1], body_pieces[i].data(), body_pieces[i].size());
+    }
+    close(in[1]);
+  });
+  ProcessRun run;
+  if (output == Output::kPipe) run.output = ReadAll(out[0]);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  feeder.join();
+  if (output == Output::kRegularFile) {
+    lseek(out[0], 0, SEEK_SET);
+    run.output = ReadAll(out[0]);
+  }
+  if (out[0] >= 0) close(out[0]);
+  run.exited = WIFEXITED(status);
+  run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return run;
+}
+
+std::string Sjis(const std::string& utf8) {
+  iconv_t cd = iconv_open("CP932", "UTF-8");
+  if (cd == reinterpret_cast<iconv_t>(-1)) throw std::runtime_error("no CP932 converter");
+  std::string in = utf8;
+  std::string out(in.size() * 2 + 16, '\0');
+  char* in_ptr = in.data();
+  size_t in_left = in.size();
+  char* out_ptr = out.data();
+  size_t out_left = out.size();
+  const size_t result = iconv(cd, &in_ptr, &in_left, &out_ptr, &out_left);
+  iconv_close(cd);
+  if (result == static_cast<size_t>(-1)) throw std::runtime_error("not convertible: " + utf8);
+  out.resize(out.size() - out_left);
+  return out;
+}
+
+}  // namespace jetstruct::testing_support

@@ -1,0 +1,230 @@
+// Whole responses of the built programs, run as a web server runs them.
+#include <string>
+#include <vector>
+
+#include "gtest/gtest.h"
+#include "process_runner.h"
+
+namespace jetstruct::testing_support {
+namespace {
+
+const std::string kProgram = JETSTRUCT_TEST_PROGRAM;
+const std::string kProbe = JETSTRUCT_TEST_PROBE;
+
+// Lines joined with CR LF, as Shift-JIS.
+std::string Lines(const std::vector<std::string>& lines) {
+  std::string bytes;
+  for (const auto& line : lines) bytes += Sjis(line) + "\r\n";
+  return bytes;
+}
+
+std::string Head(const std::string& escaped_title) {
+  return Lines({"Status: 200 OK", "Content-type: text/html\r\n",
+                "<HTML><HEAD><TITLE>" + escaped_title + "</TITLE>",
+                "<META HTTP-EQuiv=Content-Type Content=text/html; x-sjis>",
+                "<META NAME=GENERATOR Content=" JETSTRUCT_TEST_GENERATOR_LABEL ">", "</HEAD>",
+                "<BODY bgcolor=#DDFFDD>"});
+}
+
+const std::string kFoot = "</BODY></HTML>\r\n";
+
+std::string PromptPage() {
+  return Head("データーベース名を入力して下さい。") + Lines({"<br>データーベース名を入力して下さい。"}) + kFoot;
+}
+
+std::string ErrorPage(const std::string& escaped_script, const std::string& escaped_error_text) {
+  return Head("内部エラー") +
+         Lines({"<H1>" + escaped_script + "のエラー</H1><hr>", "次に示したような内部エラーが発生しました。",
+                "<PRE>" + escaped_error_text + "</PRE><hr>",
+                "上記エラーメッセージとエラーコードを記録して下さい。<br>",
+                "エラー発生時にどのような操作を行ったのか記録して下さい。<br>",
+                "フォームや検索ボックスにどのようなデーターを入力したのか記録して下さい。<br>",
+                "以上の記録はエラー発生の解析と修正に役立ちます。<br>",
+                "それからこのサーバーの管理者に連絡して下さい。<hr>",
+                "<A HREF=\"mailto:" JETSTRUCT_TEST_ADMIN_MAIL_ADDRESS "\">",
+                "<ADDRESS>&lt;" JETSTRUCT_TEST_ADMIN_MAIL_ADDRESS "&gt;</ADDRESS></A>"}) +
+         kFoot;
+}
+
+// The probe's page of what the gateway read: slot lines, body, lookup.
+std::string FieldsPage(const std::vector<std::string>& slot_lines, const std::string& body,
+                       const std::string& dbname) {
+  std::vector<std::string> lines = slot_lines;
+  lines.push_back("<br>body:" + body);
+  lines.push_back("<br>dbname:" + dbname);
+  return Head("fields") + Lines(lines) + kFoot;
+}
+
+struct ResponseCase {
+  const char* name;
+  const std::string* program;
+  std::vector<std::string> environment;
+  std::vector<std::string> body;
+  std::string response;  // the same for a regular file and a pipe
+};
+
+class Response : public testing::TestWithParam<std::tuple<ResponseCase, Output>> {};
+
+TEST_P(Response, IsExactly) {
+  const auto& [c, output] = GetParam();
+  const ProcessRun run = RunCgi(*c.program, c.environment, c.body, output);
+  EXPECT_TRUE(run.exited);
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.output, c.response);
+}
+
+const std::string kFieldsStage = "PROBE_STAGE=fields";
+const std::string kPost = "REQUEST_METHOD=POST";
+const std::string kUrlEncoded = "CONTENT_TYPE=application/x-www-form-urlencoded";
+
+const ResponseCase kResponses[] = {
+    {"PromptWithoutDbname", &kProgram, {}, {}, PromptPage()},
+    {"PromptForEmptyDbname", &kProgram, {"QUERY_STRING=dbname=&other=1"}, {}, PromptPage()},
+    {"DbnameGivesErrorPageForNow",
+     &kProgram,
+     {"QUERY_STRING=dbname=C%3A%5Cdata%5Csales.mdb", "SCRIPT_NAME=/cgi-bin/jetstruct"},
+     {},
+     ErrorPage("/cgi-bin/jetstruct", "内部エラーです。 Error Number =  51")},
+    {"ElevenNinesOverflowsEvenForGet",
+     &kProgram,
+     {"REQUEST_METHOD=GET", "CONTENT_LENGTH=99999999999", "SCRIPT_NAME=/a<b>&c"},
+     {},
+     ErrorPage("/a&lt;b&gt;&amp;c", "オーバーフローしました。 Error Number =  6")},
+    {"NegativeLengthPost",
+     &kProgram,
+     {kPost, "CONTENT_LENGTH=-5", "SCRIPT_NAME=/j"},
+     {"dbname=x"},
+     ErrorPage("/j", "プロシージャの呼び出し、または引数が不正です。 Error Number =  5")},
+    {"PercentAtEndOfValue",
+     &kProgram,
+     {"QUERY_STRING=dbname=100%", "SCRIPT_NAME=/j"},
+     {},
+     ErrorPage("/j", "型が一致しません。 Error Number =  13")},
+    {"LeadByteWithNothingAfter",
+     &kProgram,
+     {"QUERY_STRING=dbname=%82"},
+     {},
+     ErrorPage("", "プロシージャの呼び出し、または引数が不正です。 Error Number =  5")},
+    {"ShiftJisScriptName",
+     &kProgram,
+     {"QUERY_STRING=dbname=x", "SCRIPT_NAME=" + Sjis("/表示.cgi")},
+     {},
+     ErrorPage("/表示.cgi", "内部エラーです。 Error Number =  51")},
+    {"GetLeavesStandardInputAlone",
+     &kProbe,
+     {kFieldsStage, "REQUEST_METHOD=GET", kUrlEncoded, "CONTENT_LENGTH=8", "QUERY_STRING=dbname=x"},
+     {"dbname=y"},
+     FieldsPage({"<br>1:dbname=x"}, "", "x")},
+    {"PostBodyThenQueryString",
+     &kProbe,
+     {kFieldsStage, kPost, kUrlEncoded, "CONTENT_LENGTH=8", "QUERY_STRING=dbname=b"},
+     {"dbname=a"},
+     FieldsPage({"<br>1:dbname=a", "<br>2:dbname=b"}, "dbname=a", "a;b")},
+    {"PostMultipartNotParsed",
+     &kProbe,
+     {kFieldsStage, kPost, "CONTENT_TYPE=multipart/form-data; boundary=x", "CONTENT_LENGTH=8",
+      "QUERY_STRING=q=1"},
+     {"dbname=a"},
+     FieldsPage({"<br>1:q=1"}, "dbname=a", "")},
+    {"PostContentTypeInCapitals",
+     &kProbe,
+     {kFieldsStage, kPost, "CONTENT_TYPE=APPLICATION/X-WWW-FORM-URLENCODED", "CONTENT_LENGTH=8"},
+     {"dbname=a"},
+     FieldsPage({"<br>1:dbname=a"}, "dbname=a", "a")},
+    {"LowerCasePostIsNotPost",
+     &kProbe,
+     {kFieldsStage, "REQUEST_METHOD=post", kUrlEncoded, "CONTENT_LENGTH=8", "QUERY_STRING=dbname=b"},
+     {"dbname=a"},
+     FieldsPage({"<br>1:dbname=b"}, "", "b")},
+    {"PostZeroLengthReadsNothing",
+     &kProbe,
+     {kFieldsStage, kPost, kUrlEncoded, "CONTENT_LENGTH=0", "QUERY_STRING=dbname=b"},
+     {"dbname=a"},
+     FieldsPage({"<br>1:dbname=b"}, "", "b")},
+    {"PostBodyInPiecesJoined",
+     &kProbe,
+     {kFieldsStage, kPost, kUrlEncoded, "CONTENT_LENGTH=17"},
+     {"dbna", "me=a%2", "0b&x=", "1+2"},
+     FieldsPage({"<br>1:dbname=a b", "<br>2:x=1 2"}, "dbname=a%20b&amp;x=1+2", "a b")},
+    {"PostBodyEndingEarlyGoesOnWithWhatArrived",
+     &kProbe,
+     {kFieldsStage, kPost, kUrlEncoded, "CONTENT_LENGTH=100000"},
+     {"dbname=abc"},
+     FieldsPage({"<br>1:dbname=abc"}, "dbname=abc", "abc")},
+    {"PostRawShiftJisBody",
+     &kProbe,
+     {kFieldsStage, kPost, kUrlEncoded, "CONTENT_LENGTH=9"},
+     {"dbname=" + Sjis("漢")},
+     FieldsPage({"<br>1:dbname=漢"}, "dbname=漢", "漢")},
+    {"QueryStringSplitting",
+     &kProbe,
+     {kFieldsStage, "QUERY_STRING=a=b=c&d=e&DBNAME=%82%a0&%B6%DE=%b6%de&f"},
+     {},
+     FieldsPage({"<br>1:a=b=c", "<br>2:d=e", "<br>3:DBNAME=あ", "<br>4:ガ=カ゛", "<br>5:="}, "", "あ")},
+    {"EmptyDescriptionAndNumberZero",
+     &kProbe,
+     {"PROBE_STAGE=empty-failure", "SCRIPT_NAME=/j"},
+     {},
+     ErrorPage("/j", " Error Number =  0")},
+    {"ExceptionThatIsNoFailure",
+     &kProbe,
+     {"PROBE_STAGE=exception", "SCRIPT_NAME=/j"},
+     {},
+     ErrorPage("/j", "内部エラーです。 Error Number =  51")},
+    {"ExhaustedMemory",
+     &kProbe,
+     {"PROBE_STAGE=bad-alloc", "SCRIPT_NAME=/j"},
+     {},
+     ErrorPage("/j", "メモリが不足しています。 Error Number =  7")},
+};
+
+INSTANTIATE_TEST_SUITE_P(
+    Requests, Response,
+    testing::Combine(testing::ValuesIn(kResponses), testing::Values(Output::kRegularFile, Output::kPipe)),
+    [](const auto& info) {
+      return std::string(std::get<0>(info.param).name) +
+             (std::get<1>(info.param) == Output::kPipe ? "_Pipe" : "_File");
+    });
+
+const std::vector<std::string> kPartialEnvironment = {"PROBE_STAGE=partial", "SCRIPT_NAME=/j"};
+const char kEngineErrorText[] = "&lt;engine&gt; &amp; &quot;quoted&quot; Error Number = -2147217900";
+
+std::string PartialReport() {
+  std::string bytes = Head("partial");
+  for (int i = 0; i < 40; ++i) bytes += "<br>a line of the report that is not finished\r\n";
+  return bytes;
+}
+
+TEST(ErrorPageOverEarlierOutput, RegularFileHoldsThePageAlone) {
+  ASSERT_GT(PartialReport().size(), ErrorPage("/j", kEngineErrorText).size())
+      << "the earlier output must be longer than the page for this test to mean anything";
+  const ProcessRun run = RunCgi(kProbe, kPartialEnvironment, {}, Output::kRegularFile);
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.output, ErrorPage("/j", kEngineErrorText));
+}
+
+TEST(ErrorPageOverEarlierOutput, PipeGetsPartialReportThenWholePage) {
+  const ProcessRun run = RunCgi(kProbe, kPartialEnvironment, {}, Output::kPipe);
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.output, PartialReport() + ErrorPage("/j", kEngineErrorText));
+}
+
+class LostClient : public testing::TestWithParam<Output> {};
+
+// The client is gone (or there never was an output): the process still runs
+// to its end and exits normally, not killed by a signal.
+TEST_P(LostClient, ProcessEndsNormally) {
+  for (const auto& environment : {kPartialEnvironment, std::vector<std::string>{}}) {
+    const ProcessRun run = RunCgi(kProbe, environment, {}, GetParam());
+    EXPECT_TRUE(run.exited);
+    EXPECT_EQ(run.status, 0);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Outputs, LostClient, testing::Values(Output::kClosedPipe, Output::kClosedHandle),
+                         [](const auto& info) {
+                           return std::string(info.param == Output::kClosedPipe ? "ClosedPipe" : "ClosedHandle");
+                         });
+
+}  // namespace
+}  // namespace jetstruct::testing_support

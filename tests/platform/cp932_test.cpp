@@ -1,0 +1,167 @@
+#include "platform/cp932.h"
+
+#include <iconv.h>
+
+#include <string>
+
+#include "gtest/gtest.h"
+
+namespace jetstruct::platform {
+namespace {
+
+struct CodeCase {
+  const char* name;
+  std::string bytes;
+  std::u16string text;
+};
+
+class Cp932RoundTrip : public testing::TestWithParam<CodeCase> {};
+
+TEST_P(Cp932RoundTrip, DecodesAndEncodes) {
+  EXPECT_EQ(DecodeCp932(GetParam().bytes), GetParam().text);
+  EXPECT_EQ(EncodeCp932(GetParam().text), GetParam().bytes);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    WindowsTable, Cp932RoundTrip,
+    testing::Values(
+        CodeCase{"Ascii", "A\\~", u"A\\~"},
+        CodeCase{"WaveDash", "\x81\x60", u"\uFF5E"},
+        CodeCase{"FullWidthReverseSolidus", "\x81\x5F", u"\uFF3C"},
+        CodeCase{"FullWidthHyphenMinus", "\x81\x7C", u"\uFF0D"},
+        CodeCase{"NecCircledOne", "\x87\x40", u"\u2460"},
+        CodeCase{"IbmSmallRomanOne", "\xFA\x40", u"\u2170"},
+        CodeCase{"Hiragana", "\x82\xA0", u"あ"},
+        CodeCase{"HalfWidthKatakana", "\xB1\xDE", u"\uFF71\uFF9E"},
+        CodeCase{"Kanji", "\x8A\xBF\x8E\x9A", u"漢字"},
+        CodeCase{"Empty", "", u""}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+struct EncodeCase {
+  const char* name;
+  std::u16string text;
+  std::string bytes;
+};
+
+class Cp932Encode : public testing::TestWithParam<EncodeCase> {};
+
+TEST_P(Cp932Encode, Encodes) { EXPECT_EQ(EncodeCp932(GetParam().text), GetParam().bytes); }
+
+INSTANTIATE_TEST_SUITE_P(
+    OneWay, Cp932Encode,
+    testing::Values(
+        // Characters that several codes decode to encode as Windows does.
+        EncodeCase{"NotSignToJisRow", u"\uFFE2", "\x81\xCA"},
+        EncodeCase{"NecSelectedIbmRowToIbm", u"\u7E8A", "\xFA\x5C"},
+        EncodeCase{"NoFormIsQuestionMark", u"a\u00E9b", "a?b"},
+        EncodeCase{"SurrogateHalvesAreOneByteEach", u"\U0001F600", "??"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+struct DecodeCase {
+  const char* name;
+  std::string bytes;
+  std::u16string text;
+};
+
+class Cp932Decode : public testing::TestWithParam<DecodeCase> {};
+
+TEST_P(Cp932Decode, Decodes) { EXPECT_EQ(DecodeCp932(GetParam().bytes), GetParam().text); }
+
+INSTANTIATE_TEST_SUITE_P(
+    Undecodable, Cp932Decode,
+    testing::Values(
+        DecodeCase{"NecSelectedIbmRow", "\xED\x40", u"\u7E8A"},
+        DecodeCase{"UnassignedSingleBytes", "\x80\xA0\xFD\xFE\xFF", u"\uFFFD\uFFFD\uFFFD\uFFFD\uFFFD"},
+        DecodeCase{"UnassignedPairIsOneCharacter", "\x85\x40x", u"\uFFFDx"},
+        DecodeCase{"LeadBeforeNonTrailIsAlone", "\x82 x", u"\uFFFD x"},
+        DecodeCase{"LeadBeforeDelIsAlone", "\x82\x7F", u"\uFFFD\x7F"},
+        DecodeCase{"LeadAtEnd", "a\x82", u"a\uFFFD"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(Cp932Character, OneAndTwoByteCodes) {
+  EXPECT_EQ(Cp932Character(0x41), u'A');
+  EXPECT_EQ(Cp932Character(0xB6), u'\uFF76');
+  EXPECT_EQ(Cp932Character(0x82A0), u'あ');
+  EXPECT_EQ(Cp932Character(0x8340 + 1), u'ア');
+  EXPECT_EQ(Cp932Character(0x82), std::nullopt) << "a lead byte alone is no character";
+  EXPECT_EQ(Cp932Character(0xA0), std::nullopt);
+  EXPECT_EQ(Cp932Character(0x8540), std::nullopt);
+  EXPECT_EQ(Cp932Character(0x8220), std::nullopt);
+}
+
+// The C library's converter is the source of truth for the whole table.
+class Iconv {
+ public:
+  Iconv(const char* to, const char* from) : cd_(iconv_open(to, from)) {}
+  ~Iconv() {
+    if (ok()) iconv_close(cd_);
+  }
+  bool ok() const { return cd_ != reinterpret_cast<iconv_t>(-1); }
+  std::optional<std::string> Convert(std::string in) {
+    iconv(cd_, nullptr, nullptr, nullptr, nullptr);
+    char out[16];
+    char* in_ptr = in.data();
+    size_t in_left = in.size();
+    char* out_ptr = out;
+    size_t out_left = sizeof out;
+    if (iconv(cd_, &in_ptr, &in_left, &out_ptr, &out_left) == static_cast<size_t>(-1)) {
+      return std::nullopt;
+    }
+    return std::string(out, out_ptr);
+  }
+
+ private:
+  iconv_t cd_;
+};
+
+std::u16string FromUtf16Le(const std::string& bytes) {
+  std::u16string text;
+  for (size_t i = 0; i + 1 < bytes.size(); i += 2) {
+    text.push_back(static_cast<char16_t>(static_cast<unsigned char>(bytes[i]) |
+                                         static_cast<unsigned char>(bytes[i + 1]) << 8));
+  }
+  return text;
+}
+
+TEST(Cp932AgainstIconv, EveryCharacterEncodesAsIconvDoes) {
+  Iconv encoder("CP932", "UTF-16LE");
+  ASSERT_TRUE(encoder.ok()) << "the C library has no CP932 converter";
+  int mismatches = 0;
+  for (unsigned c = 0; c < 0x10000; ++c) {
+    if (c >= 0xD800 && c <= 0xDFFF) continue;
+    const char16_t ch = static_cast<char16_t>(c);
+    auto expected = encoder.Convert(std::string{static_cast<char>(c & 0xFF), static_cast<char>(c >> 8)});
+    const std::string want = expected && !expected->empty() ? *expected : "?";
+    if (EncodeCp932(std::u16string_view(&ch, 1)) != want && ++mismatches <= 5) {
+      ADD_FAILURE() << "U+" << std::hex << c;
+    }
+  }
+  EXPECT_EQ(mismatches, 0);
+}
+
+TEST(Cp932AgainstIconv, EveryCodeDecodesAsIconvDoes) {
+  Iconv decoder("UTF-16LE", "CP932");
+  ASSERT_TRUE(decoder.ok()) << "the C library has no CP932 converter";
+  int mismatches = 0;
+  int assigned = 0;
+  for (unsigned code = 0; code < 0x10000; ++code) {
+    std::string bytes = code < 0x100 ? std::string(1, static_cast<char>(code))
+                                     : std::string{static_cast<char>(code >> 8), static_cast<char>(code & 0xFF)};
+    if (code >= 0x100 && (code >> 8) < 0x81) continue;
+    auto expected = decoder.Convert(bytes);
+    std::optional<char16_t> want;
+    if (expected && expected->size() == 2) want = FromUtf16Le(*expected)[0];
+    if (want) ++assigned;
+    if (Cp932Character(static_cast<uint16_t>(code)) != want && ++mismatches <= 5) {
+      ADD_FAILURE() << "code " << std::hex << code;
+    }
+    if (want && DecodeCp932(bytes) != std::u16string(1, *want) && ++mismatches <= 5) {
+      ADD_FAILURE() << "bytes " << std::hex << code;
+    }
+  }
+  EXPECT_EQ(mismatches, 0);
+  EXPECT_GT(assigned, 7000) << "the table should hold the JIS rows and both extensions";
+}
+
+}  // namespace
+}  // namespace jetstruct::platform
