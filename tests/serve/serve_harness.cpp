@@ -3,6 +3,7 @@
 #include <arpa/inet.h>
 #include <dirent.h>
 #include <fcntl.h>
+#include <grp.h>
 #include <iconv.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
@@ -41,14 +42,20 @@ bool Executable(const std::string& path) { return access(path.c_str(), X_OK) == 
 
 bool RunningAsRoot() { return geteuid() == 0; }
 
-// The unprivileged user a server switches to when started as root.
-bool HaveWwwData() { return getpwnam("www-data") != nullptr; }
+// In a child before exec: become `user`, when there is one to become.
+bool BecomeUser(const std::string& user) {
+  if (user.empty()) return true;
+  const passwd* entry = getpwnam(user.c_str());
+  if (entry == nullptr) return false;
+  return initgroups(user.c_str(), entry->pw_gid) == 0 && setgid(entry->pw_gid) == 0 &&
+         setuid(entry->pw_uid) == 0;
+}
 
 // lighttpd opens its error log after it has become www-data.
 void MakeLogWritable(const std::string& path) {
   int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
   if (fd < 0) return;
-  if (const passwd* user = getpwnam("www-data"); user != nullptr && RunningAsRoot()) {
+  if (const passwd* user = getpwnam("www-data"); user != nullptr && !CgiUser().empty()) {
     if (fchown(fd, user->pw_uid, user->pw_gid) != 0) {
       // The server then says itself that it cannot write its log.
     }
@@ -156,6 +163,7 @@ ChildProcess::ChildProcess(const Options& options) {
     dup2(out, 1);
     dup2(err, 2);
     umask(static_cast<mode_t>(options.umask));
+    if (!BecomeUser(options.user)) _exit(126);
     execve(c_argv[0], c_argv.data(), c_env.data());
     _exit(127);
   }
@@ -347,6 +355,10 @@ CgiResponse ParseCgiOutput(const std::string& output) {
   return response;
 }
 
+std::string CgiUser() {
+  return RunningAsRoot() && getpwnam("www-data") != nullptr ? "www-data" : "";
+}
+
 CgiResponse RunCgi(const std::string& program, const EnvList& env, const std::string& input) {
   int in_pipe[2], out_pipe[2];
   if (pipe2(in_pipe, O_CLOEXEC) != 0 || pipe2(out_pipe, O_CLOEXEC) != 0) {
@@ -364,6 +376,7 @@ CgiResponse RunCgi(const std::string& program, const EnvList& env, const std::st
     dup2(out_pipe[1], 1);
     int null = open("/dev/null", O_WRONLY);
     dup2(null, 2);
+    if (!BecomeUser(CgiUser())) _exit(126);
     execve(c_argv[0], c_argv.data(), c_env.data());
     _exit(127);
   }
@@ -457,8 +470,8 @@ std::string LighttpdMain(const std::string& work, int port, const std::string& i
   conf += "server.port = " + std::to_string(port) + "\n";
   conf += "server.errorlog = \"" + work + "/error.log\"\n";
   conf += "server.upload-dirs = ( \"" + work + "/uploads\" )\n";
-  if (RunningAsRoot() && HaveWwwData()) {
-    conf += "server.username = \"www-data\"\nserver.groupname = \"www-data\"\n";
+  if (!CgiUser().empty()) {
+    conf += "server.username = \"" + CgiUser() + "\"\nserver.groupname = \"" + CgiUser() + "\"\n";
   }
   conf += "include \"" + include + "\"\n";
   return conf;
@@ -487,7 +500,7 @@ std::string ApacheMain(const std::string& work, int port, const std::string& inc
   }
   conf += module("authz_core_module", "mod_authz_core.so");
   conf += module("alias_module", "mod_alias.so");
-  if (RunningAsRoot() && HaveWwwData()) conf += "User www-data\nGroup www-data\n";
+  if (!CgiUser().empty()) conf += "User " + CgiUser() + "\nGroup " + CgiUser() + "\n";
   conf += "DocumentRoot \"" + work + "/www\"\n";
   conf += "<Directory />\n  Require all denied\n</Directory>\n";
   conf += "Include \"" + include + "\"\n";
@@ -497,7 +510,7 @@ std::string ApacheMain(const std::string& work, int port, const std::string& inc
 std::string NginxMain(const std::string& work, int port, const std::string& include) {
   std::string conf;
   conf += "daemon off;\nmaster_process on;\nworker_processes 2;\n";
-  if (RunningAsRoot() && HaveWwwData()) conf += "user www-data;\n";
+  if (!CgiUser().empty()) conf += "user " + CgiUser() + ";\n";
   conf += "pid " + work + "/nginx.pid;\n";
   conf += "error_log " + work + "/error.log warn;\n";
   conf += "events { worker_connections 512; }\n";
@@ -562,8 +575,17 @@ std::unique_ptr<WebServer> WebServer::Start(ServerKind kind, const Installed& in
       }
       case ServerKind::kNginxFcgiwrap: {
         // The installed snippet names the system's fcgiwrap socket; this
-        // server gets an fcgiwrap of its own.
-        std::string socket = work + "/fcgiwrap.sock";
+        // server gets an fcgiwrap of its own, which runs the program as the
+        // other servers do (Debian's fcgiwrap service runs as www-data).
+        const std::string socket_dir = work + "/fcgiwrap";
+        mkdir(socket_dir.c_str(), 0755);
+        if (const passwd* user = getpwnam(CgiUser().c_str()); user != nullptr) {
+          if (chown(socket_dir.c_str(), user->pw_uid, user->pw_gid) != 0) {
+            *why = "cannot hand " + socket_dir + " to " + CgiUser();
+            return nullptr;
+          }
+        }
+        const std::string socket = socket_dir + "/fcgiwrap.sock";
         std::string snippet = ReplaceOnce(ReadFile(installed.deploy_dir + "/nginx/jetstruct.conf"),
                                           std::string("unix:") + JETSTRUCT_SERVE_FCGIWRAP_SOCKET,
                                           "unix:" + socket);
@@ -581,7 +603,7 @@ std::unique_ptr<WebServer> WebServer::Start(ServerKind kind, const Installed& in
           wrap.env = ServerEnvironment();
           wrap.output_path = work + "/fcgiwrap.log";
           wrap.argv = {kFcgiwrap, "-c", "8", "-s", "unix:" + socket};
-          wrap.umask = 0;  // nginx's workers (www-data) must connect to it
+          wrap.user = CgiUser();
           server->helper_ = std::make_unique<ChildProcess>(wrap);
         }
         options.argv = {kNginx, "-p", work + "/", "-c", conf};

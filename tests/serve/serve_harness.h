@@ -46,6 +46,7 @@ class ChildProcess {
     std::string output_path;     // stdout goes here ("" = /dev/null)
     std::string error_path;      // stderr goes here ("" = with stdout)
     int umask = 022;
+    std::string user;            // run as this user ("" = as the test)
   };
   explicit ChildProcess(const Options& options);
   ~ChildProcess();
@@ -92,8 +93,12 @@ struct CgiResponse {
 
 // Splits what a CGI program wrote into its header block and body.
 CgiResponse ParseCgiOutput(const std::string& output);
-// Runs `program` as a web server would: `env` as its whole environment,
-// `input` on standard input, standard output a pipe.
+// The user the servers run CGI programs as: www-data when the tests run as
+// root, else "" (the test's own user).
+std::string CgiUser();
+
+// Runs `program` as a web server would: as CgiUser(), `env` as its whole
+// environment, `input` on standard input, standard output a pipe.
 CgiResponse RunCgi(const std::string& program, const EnvList& env, const std::string& input);
 
 // The request line's target and the CGI variables a server derives from it.
