@@ -549,6 +549,13 @@ std::unique_ptr<WebServer> WebServer::Start(ServerKind kind, const Installed& in
                                             const std::string& work, std::string* why) {
   std::unique_ptr<WebServer> server(new WebServer);
   for (const char* sub : {"/www", "/uploads"}) mkdir((work + sub).c_str(), 0755);
+  // lighttpd keeps large request bodies there after it has become www-data.
+  if (const passwd* user = getpwnam(CgiUser().c_str()); user != nullptr) {
+    if (chown((work + "/uploads").c_str(), user->pw_uid, user->pw_gid) != 0) {
+      *why = "cannot hand " + work + "/uploads to " + CgiUser();
+      return nullptr;
+    }
+  }
   server->log_path_ = work + "/error.log";
   MakeLogWritable(server->log_path_);
   const std::string output = work + "/server-output.log";

@@ -66,6 +66,9 @@ const ServeCase kCases[] = {
      Page::kReport, "report.mdb"},
     {"post_body_in_pieces", {"POST", "", kForm, {"dbna", "me={db}%2F", "repo", "rt.mdb"}},
      Needs::kAnyDatabase, Page::kReport, "report.mdb"},
+    // Far more than a pipe holds: the program reads it in many pieces.
+    {"post_large_body", {"POST", "", kForm, {"x=" + std::string(200000, 'a') + "&", "dbname={db}%2Freport.mdb"}},
+     Needs::kAnyDatabase, Page::kReport, "report.mdb"},
     {"post_missing_file", {"POST", "", kForm, {"x=1&dbname={db}%2Fmissing.mdb"}}, Needs::kNothing,
      Page::kError, ""},
     {"post_body_then_query", {"POST", "dbname=b", kForm, {"dbname=a"}}, Needs::kNothing,
@@ -112,6 +115,30 @@ class ServedData {
       // The header page whole, the next page cut short.
       WriteFile(folder_ + "/truncated.mdb", ReadFile(any).substr(0, 2048 + 700));
     }
+    // Writable by the program, so that the check of Changes means something.
+    chmod(folder_.c_str(), 0777);
+    for (const auto& entry : std::filesystem::directory_iterator(folder_)) {
+      chmod(entry.path().c_str(), 0666);
+      snapshot_[entry.path().filename().string()] = ReadFile(entry.path().string());
+    }
+  }
+
+  // The files of the folder that are no longer as they were made, or "".
+  std::string Changes() const {
+    std::string changes;
+    std::map<std::string, std::string> now;
+    for (const auto& entry : std::filesystem::directory_iterator(folder_)) {
+      now[entry.path().filename().string()] = ReadFile(entry.path().string());
+    }
+    for (const auto& [name, bytes] : now) {
+      auto was = snapshot_.find(name);
+      if (was == snapshot_.end()) changes += " added " + name;
+      else if (was->second != bytes) changes += " changed " + name;
+    }
+    for (const auto& entry : snapshot_) {
+      if (now.count(entry.first) == 0) changes += " removed " + entry.first;
+    }
+    return changes;
   }
 
   // Why the case cannot run here, or "".
@@ -156,6 +183,7 @@ class ServedData {
   std::string folder_;
   std::string sample_;
   std::string nwind_;
+  std::map<std::string, std::string> snapshot_;
 };
 
 // One data folder and one server of each kind per test process, started on
@@ -222,10 +250,11 @@ TEST_P(ServeTest, DeliversWhatTheProgramWrites) {
 
   HttpResponse served = Exchange(server->port(), request.Wire(CgiUrl()));
   ASSERT_EQ(served.error, "") << server->Log();
-  EXPECT_EQ(served.status, direct.status);
+  EXPECT_EQ(served.status, direct.status) << server->Log();
   EXPECT_FALSE(served.HasHeader("status")) << "the CGI Status line leaked into the HTTP header";
   EXPECT_EQ(served.Header("content-type"), "text/html; charset=Shift_JIS");
   EXPECT_TRUE(served.body == direct.body) << DescribeDifference(direct.body, served.body);
+  EXPECT_EQ(data.Changes(), "") << "the databases are to be read, never written";
 }
 
 INSTANTIATE_TEST_SUITE_P(
