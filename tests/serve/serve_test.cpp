@@ -19,7 +19,7 @@ namespace jetstruct::serve {
 namespace {
 
 // Which database a case needs beyond the files the test makes itself.
-enum class Needs { kNothing, kAnyDatabase, kSample, kNwind };
+enum class Needs { kNothing, kAnyDatabase, kSample, kFixture };
 // What the program writes for the case, told by the page's title.
 enum class Page { kPrompt, kError, kReport };
 
@@ -32,6 +32,9 @@ struct ServeCase {
   // lighttpd repairs a malformed query before the program sees it: what it
   // hands on instead, where that differs.
   const char* query_after_lighttpd = nullptr;
+  // for kFixture: the file of the shared fixtures folder, copied into the
+  // data folder under its own name
+  const char* fixture = nullptr;
 };
 
 constexpr const char kForm[] = "application/x-www-form-urlencoded";
@@ -60,8 +63,18 @@ const ServeCase kCases[] = {
     {"blank_name", {"GET", "dbname=+", "", {}}, Needs::kNothing, Page::kError, ""},
     {"get_report_sample", {"GET", "dbname={db}%2Fsample.mdb", "", {}}, Needs::kSample, Page::kReport,
      "sample.mdb"},
-    {"get_report_nwind", {"GET", "dbname={db}%2FNwind.mdb", "", {}}, Needs::kNwind, Page::kReport,
-     "Nwind.mdb"},
+    {"get_report_nwind", {"GET", "dbname={db}%2FNwind.mdb", "", {}}, Needs::kFixture, Page::kReport,
+     "Nwind.mdb", nullptr, "northwind-editor/Nwind.mdb"},
+    {"get_report_jet4", {"GET", "dbname={db}%2FqueryTestV2003.mdb", "", {}}, Needs::kFixture,
+     Page::kReport, "queryTestV2003.mdb", nullptr, "jackcess/queryTestV2003.mdb"},
+    {"get_report_ace", {"GET", "dbname={db}%2FqueryTestV2010.accdb", "", {}}, Needs::kFixture,
+     Page::kReport, "queryTestV2010.accdb", nullptr, "jackcess/queryTestV2010.accdb"},
+    {"password_protected", {"GET", "dbname={db}%2FV2000_with-password.mdb", "", {}}, Needs::kFixture,
+     Page::kError, "", nullptr, "mdb-reader/V2000_with-password.mdb"},
+    {"encrypted_accdb", {"GET", "dbname={db}%2FV2010_with-password.accdb", "", {}}, Needs::kFixture,
+     Page::kError, "", nullptr, "mdb-reader/V2010_with-password.accdb"},
+    {"not_a_jet_file", {"GET", "dbname={db}%2Flock.mdb", "", {}}, Needs::kFixture, Page::kError, "",
+     nullptr, "not-jet/lock.mdb"},
     {"post_report", {"POST", "", kForm, {"dbname={db}%2Freport.mdb"}}, Needs::kAnyDatabase,
      Page::kReport, "report.mdb"},
     {"post_body_in_pieces", {"POST", "", kForm, {"dbna", "me={db}%2F", "repo", "rt.mdb"}},
@@ -105,9 +118,14 @@ class ServedData {
     chmod(folder_.c_str(), 0755);
     WriteFile(folder_ + "/damaged.mdb", DamagedDatabase());
     sample_ = SampleDatabase();
-    nwind_ = SharedFixture("northwind-editor/Nwind.mdb");
     if (!sample_.empty()) Copy(sample_, "sample.mdb");
-    if (!nwind_.empty()) Copy(nwind_, "Nwind.mdb");
+    for (const ServeCase& serve_case : kCases) {
+      if (serve_case.fixture == nullptr) continue;
+      if (std::string path = SharedFixture(serve_case.fixture); !path.empty()) {
+        Copy(path, std::filesystem::path(path).filename().string());
+      }
+    }
+    nwind_ = SharedFixture("northwind-editor/Nwind.mdb");
     const std::string& any = sample_.empty() ? nwind_ : sample_;
     if (!any.empty()) {
       Copy(any, "report.mdb");
@@ -142,16 +160,19 @@ class ServedData {
   }
 
   // Why the case cannot run here, or "".
-  std::string Absent(Needs needs) const {
+  std::string Absent(const ServeCase& serve_case) const {
     const std::string no_sample = "the sample database was not written (jetstruct-sampledb is not built)";
-    const std::string no_fixtures =
-        "the shared fixtures folder " + SharedFixturesFolder() + " is absent (or lacks northwind-editor/Nwind.mdb)";
-    switch (needs) {
+    auto no_fixture = [](const char* file) {
+      return "the shared fixtures folder " + SharedFixturesFolder() + " is absent (or lacks " + file + ")";
+    };
+    switch (serve_case.needs) {
       case Needs::kNothing: return "";
       case Needs::kSample: return sample_.empty() ? no_sample : "";
-      case Needs::kNwind: return nwind_.empty() ? no_fixtures : "";
+      case Needs::kFixture:
+        return SharedFixture(serve_case.fixture).empty() ? no_fixture(serve_case.fixture) : "";
       case Needs::kAnyDatabase:
-        return sample_.empty() && nwind_.empty() ? no_sample + ", and " + no_fixtures : "";
+        return sample_.empty() && nwind_.empty() ? no_sample + ", and " + no_fixture("northwind-editor/Nwind.mdb")
+                                                 : "";
     }
     return "";
   }
@@ -221,7 +242,7 @@ TEST_P(ServeTest, DeliversWhatTheProgramWrites) {
   const auto& [kind, serve_case] = GetParam();
   if (std::string missing = WebServer::Missing(kind); !missing.empty()) GTEST_SKIP() << missing;
   ServedData& data = ServedEnvironment::Data();
-  if (std::string absent = data.Absent(serve_case.needs); !absent.empty()) GTEST_SKIP() << absent;
+  if (std::string absent = data.Absent(serve_case); !absent.empty()) GTEST_SKIP() << absent;
   Installed installed = InstalledTree();
   ASSERT_TRUE(FileExists(installed.program)) << installed.program << " was not installed";
   std::string why;
