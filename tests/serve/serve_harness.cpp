@@ -612,6 +612,14 @@ std::unique_ptr<WebServer> WebServer::Start(ServerKind kind, const Installed& in
           wrap.argv = {kFcgiwrap, "-c", "8", "-s", "unix:" + socket};
           wrap.user = CgiUser();
           server->helper_ = std::make_unique<ChildProcess>(wrap);
+          // nginx answers 502 until fcgiwrap listens.
+          for (int tries = 0; tries < 250 && !FileExists(socket) && server->helper_->Running(); ++tries) {
+            Sleep(20);
+          }
+          if (!FileExists(socket)) {
+            *why = "fcgiwrap did not start; its output:\n" + ReadFile(wrap.output_path);
+            return nullptr;
+          }
         }
         options.argv = {kNginx, "-p", work + "/", "-c", conf};
         break;
