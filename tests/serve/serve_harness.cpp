@@ -245,19 +245,6 @@ int ConnectLoopback(int port) {
 
 }  // namespace
 
-bool WaitForPort(int port, ChildProcess& child) {
-  for (int attempt = 0; attempt < 250; ++attempt) {
-    if (!child.Running()) return false;
-    int fd = ConnectLoopback(port);
-    if (fd >= 0) {
-      close(fd);
-      return true;
-    }
-    Sleep(20);
-  }
-  return false;
-}
-
 std::string HttpResponse::Header(const std::string& name) const {
   for (const auto& [key, value] : headers) {
     if (key == name) return value;
@@ -503,6 +490,7 @@ std::string ApacheMain(const std::string& work, int port, const std::string& inc
   if (!CgiUser().empty()) conf += "User " + CgiUser() + "\nGroup " + CgiUser() + "\n";
   conf += "DocumentRoot \"" + work + "/www\"\n";
   conf += "<Directory />\n  Require all denied\n</Directory>\n";
+  conf += "<Directory \"" + work + "/www\">\n  Require all granted\n</Directory>\n";
   conf += "Include \"" + include + "\"\n";
   return conf;
 }
@@ -519,8 +507,27 @@ std::string NginxMain(const std::string& work, int port, const std::string& incl
     conf += std::string("  ") + kind + "_temp_path " + work + "/" + kind + "-temp;\n";
   }
   conf += "  server {\n    listen 127.0.0.1:" + std::to_string(port) + ";\n";
+  conf += "    root " + work + "/www;\n";
   conf += "    include " + include + ";\n  }\n}\n";
   return conf;
+}
+
+// True once the server in `child` answers on 127.0.0.1:port with `token`
+// for /identity.txt: a port found free may meanwhile have gone to another
+// test's server, which must not be taken for this one. Gives up after a
+// bounded number of tries or when `child` has ended.
+bool WaitForServer(int port, ChildProcess& child, const std::string& token) {
+  for (int attempt = 0; attempt < 250; ++attempt) {
+    if (!child.Running()) return false;
+    int fd = ConnectLoopback(port);
+    if (fd >= 0) {
+      close(fd);
+      HttpResponse answer = Exchange(port, {"GET /identity.txt HTTP/1.0\r\nHost: 127.0.0.1\r\n\r\n"});
+      return answer.status == 200 && answer.body == token;
+    }
+    Sleep(20);
+  }
+  return false;
 }
 
 std::string ReplaceOnce(std::string text, const std::string& from, const std::string& to) {
@@ -559,6 +566,8 @@ std::unique_ptr<WebServer> WebServer::Start(ServerKind kind, const Installed& in
   server->log_path_ = work + "/error.log";
   MakeLogWritable(server->log_path_);
   const std::string output = work + "/server-output.log";
+  const std::string token = work + " " + std::to_string(getpid());
+  WriteFile(work + "/www/identity.txt", token);
   // A port found free may be taken before the server binds it: try again.
   for (int attempt = 0; attempt < 3; ++attempt) {
     server->port_ = FreeLoopbackPort();
@@ -626,7 +635,7 @@ std::unique_ptr<WebServer> WebServer::Start(ServerKind kind, const Installed& in
       }
     }
     server->server_ = std::make_unique<ChildProcess>(options);
-    if (WaitForPort(server->port_, *server->server_)) return server;
+    if (WaitForServer(server->port_, *server->server_, token)) return server;
     server->server_.reset();
   }
   *why = std::string(ServerName(kind)) + " did not start; its output:\n" + ReadFile(output) +

@@ -66,9 +66,6 @@ class ChildProcess {
 };
 
 int FreeLoopbackPort();
-// True once something accepts connections on 127.0.0.1:port; gives up after
-// a bounded number of tries or when `child` has ended.
-bool WaitForPort(int port, ChildProcess& child);
 
 struct HttpResponse {
   int status = 0;
