@@ -7,7 +7,6 @@
 #include <iconv.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
-#include <poll.h>
 #include <pwd.h>
 #include <signal.h>
 #include <sys/prctl.h>
@@ -16,6 +15,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
@@ -51,16 +51,11 @@ bool BecomeUser(const std::string& user) {
          setuid(entry->pw_uid) == 0;
 }
 
-// lighttpd opens its error log after it has become www-data.
-void MakeLogWritable(const std::string& path) {
-  int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
-  if (fd < 0) return;
-  if (const passwd* user = getpwnam("www-data"); user != nullptr && !CgiUser().empty()) {
-    if (fchown(fd, user->pw_uid, user->pw_gid) != 0) {
-      // The server then says itself that it cannot write its log.
-    }
-  }
-  close(fd);
+// Gives `path` to the user the servers run CGI programs as, when that is
+// not the test's own user: what the servers write after they have switched.
+bool HandToCgiUser(const std::string& path) {
+  const passwd* user = CgiUser().empty() ? nullptr : getpwnam(CgiUser().c_str());
+  return user == nullptr || chown(path.c_str(), user->pw_uid, user->pw_gid) == 0;
 }
 
 std::string ReadAllFrom(int fd) {
@@ -162,7 +157,6 @@ ChildProcess::ChildProcess(const Options& options) {
     dup2(in, 0);
     dup2(out, 1);
     dup2(err, 2);
-    umask(static_cast<mode_t>(options.umask));
     if (!BecomeUser(options.user)) _exit(126);
     execve(c_argv[0], c_argv.data(), c_env.data());
     _exit(127);
@@ -369,11 +363,16 @@ CgiResponse RunCgi(const std::string& program, const EnvList& env, const std::st
   }
   close(in_pipe[0]);
   close(out_pipe[1]);
-  // Bodies in these tests are far below a pipe's capacity: write, then read.
-  WriteAllTo(in_pipe[1], input);
-  close(in_pipe[1]);
+  // The input goes in while the output comes out, as a server does it: a
+  // program that writes before it has read all its input must not stall.
+  signal(SIGPIPE, SIG_IGN);
+  std::thread feeder([&] {
+    WriteAllTo(in_pipe[1], input);
+    close(in_pipe[1]);
+  });
   std::string output = ReadAllFrom(out_pipe[0]);
   close(out_pipe[0]);
+  feeder.join();
   waitpid(pid, nullptr, 0);
   return ParseCgiOutput(output);
 }
@@ -556,15 +555,14 @@ std::unique_ptr<WebServer> WebServer::Start(ServerKind kind, const Installed& in
                                             const std::string& work, std::string* why) {
   std::unique_ptr<WebServer> server(new WebServer);
   for (const char* sub : {"/www", "/uploads"}) mkdir((work + sub).c_str(), 0755);
-  // lighttpd keeps large request bodies there after it has become www-data.
-  if (const passwd* user = getpwnam(CgiUser().c_str()); user != nullptr) {
-    if (chown((work + "/uploads").c_str(), user->pw_uid, user->pw_gid) != 0) {
-      *why = "cannot hand " + work + "/uploads to " + CgiUser();
-      return nullptr;
-    }
-  }
   server->log_path_ = work + "/error.log";
-  MakeLogWritable(server->log_path_);
+  WriteFile(server->log_path_, "");
+  // lighttpd opens its log, and keeps large request bodies in its upload
+  // folder, after it has become the CGI user.
+  if (!HandToCgiUser(server->log_path_) || !HandToCgiUser(work + "/uploads")) {
+    *why = "cannot hand the server's files to " + CgiUser();
+    return nullptr;
+  }
   const std::string output = work + "/server-output.log";
   const std::string token = work + " " + std::to_string(getpid());
   WriteFile(work + "/www/identity.txt", token);
@@ -595,11 +593,9 @@ std::unique_ptr<WebServer> WebServer::Start(ServerKind kind, const Installed& in
         // other servers do (Debian's fcgiwrap service runs as www-data).
         const std::string socket_dir = work + "/fcgiwrap";
         mkdir(socket_dir.c_str(), 0755);
-        if (const passwd* user = getpwnam(CgiUser().c_str()); user != nullptr) {
-          if (chown(socket_dir.c_str(), user->pw_uid, user->pw_gid) != 0) {
-            *why = "cannot hand " + socket_dir + " to " + CgiUser();
-            return nullptr;
-          }
+        if (!HandToCgiUser(socket_dir)) {
+          *why = "cannot hand " + socket_dir + " to " + CgiUser();
+          return nullptr;
         }
         const std::string socket = socket_dir + "/fcgiwrap.sock";
         std::string snippet = ReplaceOnce(ReadFile(installed.deploy_dir + "/nginx/jetstruct.conf"),

@@ -45,7 +45,6 @@ class ChildProcess {
     EnvList env;                 // the whole environment of the child
     std::string output_path;     // stdout goes here ("" = /dev/null)
     std::string error_path;      // stderr goes here ("" = with stdout)
-    int umask = 022;
     std::string user;            // run as this user ("" = as the test)
   };
   explicit ChildProcess(const Options& options);
