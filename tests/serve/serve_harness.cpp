@@ -545,7 +545,7 @@ std::string WebServer::Missing(ServerKind kind) {
     case ServerKind::kApacheCgi:
       return Executable(kApache) ? "" : "apache2 is not installed (apt-get install apache2)";
     case ServerKind::kNginxFcgiwrap:
-      if (!Executable(kNginx)) return "nginx is not installed (apt-get install nginx-light)";
+      if (!Executable(kNginx)) return "nginx is not installed (apt-get install nginx)";
       return Executable(kFcgiwrap) ? "" : "fcgiwrap is not installed (apt-get install fcgiwrap)";
   }
   return "unknown server";
