@@ -253,6 +253,29 @@ bool HttpResponse::HasHeader(const std::string& name) const {
   return false;
 }
 
+namespace {
+
+// A chunked body: hexadecimal size, CR LF, that many bytes, CR LF, and so on
+// to the chunk of size 0.
+std::string JoinChunks(const std::string& chunked, std::string* error) {
+  std::string body;
+  size_t at = 0;
+  for (;;) {
+    size_t line_end = chunked.find("\r\n", at);
+    if (line_end == std::string::npos) break;
+    size_t size = std::strtoul(chunked.substr(at, line_end - at).c_str(), nullptr, 16);
+    at = line_end + 2;
+    if (size == 0) return body;
+    if (at + size + 2 > chunked.size()) break;
+    body.append(chunked, at, size);
+    at += size + 2;
+  }
+  *error = "a chunked body that does not end with its last chunk";
+  return body;
+}
+
+}  // namespace
+
 HttpResponse Exchange(int port, const std::vector<std::string>& pieces) {
   HttpResponse response;
   int fd = ConnectLoopback(port);
@@ -312,7 +335,7 @@ HttpResponse Exchange(int port, const std::vector<std::string>& pieces) {
   }
   response.body = raw.substr(head_end + 4);
   if (Lower(response.Header("transfer-encoding")).find("chunked") != std::string::npos) {
-    response.error = "chunked body to an HTTP/1.0 request";
+    response.body = JoinChunks(response.body, &response.error);
   }
   return response;
 }
@@ -384,7 +407,8 @@ std::string Request::Body() const {
 }
 
 std::vector<std::string> Request::Wire(const std::string& url_path) const {
-  std::string head = method + " " + url_path + (query.empty() ? "" : "?" + query) + " HTTP/1.0\r\n";
+  std::string head = method + " " + url_path + (query.empty() ? "" : "?" + query) +
+                     (http11 ? " HTTP/1.1\r\n" : " HTTP/1.0\r\n");
   head += "Host: 127.0.0.1\r\nConnection: close\r\n";
   if (!content_type.empty()) head += "Content-Type: " + content_type + "\r\n";
   if (method == "POST") head += "Content-Length: " + std::to_string(Body().size()) + "\r\n";
@@ -401,7 +425,7 @@ EnvList Request::CgiEnvironment(const std::string& url_path, int port) const {
               {"SCRIPT_NAME", url_path},
               {"SERVER_NAME", "127.0.0.1"},
               {"SERVER_PORT", std::to_string(port)},
-              {"SERVER_PROTOCOL", "HTTP/1.0"},
+              {"SERVER_PROTOCOL", http11 ? "HTTP/1.1" : "HTTP/1.0"},
               {"REMOTE_ADDR", "127.0.0.1"}};
   if (!content_type.empty()) env.emplace_back("CONTENT_TYPE", content_type);
   if (method == "POST") env.emplace_back("CONTENT_LENGTH", std::to_string(Body().size()));

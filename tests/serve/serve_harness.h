@@ -77,7 +77,8 @@ struct HttpResponse {
 };
 
 // Sends `pieces` one write each (TCP_NODELAY, a short pause between them, so
-// they leave as separate segments), then reads until the server closes.
+// they leave as separate segments), then reads until the server closes. A
+// chunked body comes back joined.
 HttpResponse Exchange(int port, const std::vector<std::string>& pieces);
 
 struct CgiResponse {
@@ -103,8 +104,10 @@ struct Request {
   std::string query;          // without "?"; "" for none
   std::string content_type;   // "" for none
   std::vector<std::string> body_pieces;
+  // HTTP/1.1, as browsers ask: the server may then send the body in chunks.
+  bool http11 = false;
   std::string Body() const;
-  // The whole HTTP/1.0 request, the body split into its pieces.
+  // The whole request, the body split into its pieces.
   std::vector<std::string> Wire(const std::string& url_path) const;
   EnvList CgiEnvironment(const std::string& url_path, int port) const;
 };

@@ -82,6 +82,12 @@ const ServeCase kCases[] = {
     // Far more than a pipe holds: the program reads it in many pieces.
     {"post_large_body", {"POST", "", kForm, {"x=" + std::string(200000, 'a') + "&", "dbname={db}%2Freport.mdb"}},
      Needs::kAnyDatabase, Page::kReport, "report.mdb"},
+    // As browsers ask: the servers may send the page in chunks.
+    {"http11_prompt", {"GET", "", "", {}, true}, Needs::kNothing, Page::kPrompt, ""},
+    {"http11_missing_file", {"GET", "dbname={db}%2Fmissing.mdb", "", {}, true}, Needs::kNothing,
+     Page::kError, ""},
+    {"http11_post_report", {"POST", "", kForm, {"dbname={db}%2Freport.mdb"}, true}, Needs::kAnyDatabase,
+     Page::kReport, "report.mdb"},
     {"post_missing_file", {"POST", "", kForm, {"x=1&dbname={db}%2Fmissing.mdb"}}, Needs::kNothing,
      Page::kError, ""},
     {"post_body_then_query", {"POST", "dbname=b", kForm, {"dbname=a"}}, Needs::kNothing,
