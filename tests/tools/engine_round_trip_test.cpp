@@ -485,7 +485,10 @@ TEST_P(EngineRoundTrip, RelationshipRows) {
 }
 
 std::vector<Case> Cases() {
-  return {{"Assorted", Assorted}, {"Sample", SampleDatabase}, {"Wide", Wide}, {"Sized", Sized},
+  return {{"Assorted", Assorted},
+          {"Sample", SampleDatabase},
+          {"Wide", Wide},
+          {"Sized", Sized},
           {"Lengths", Lengths}};
 }
 
@@ -574,7 +577,10 @@ TEST(EngineRoundTripStatistics, DistinctKeysPerIndex) {
   t.name = u"Keys";
   t.columns = {MakeColumn(u"a", ColumnType::kLong), MakeColumn(u"b", ColumnType::kText, 5)};
   t.indexes = {{u"A", {{u"a", false}}}, {u"B", {{u"b", false}}}, {u"AB", {{u"a"}, {u"b"}}}};
-  t.rows = {{int64_t{1}, u"x"}, {int64_t{1}, u"y"}, {int64_t{2}, u"x"}, {int64_t{2}, u"x"},
+  t.rows = {{int64_t{1}, u"x"},
+            {int64_t{1}, u"y"},
+            {int64_t{2}, u"x"},
+            {int64_t{2}, u"x"},
             {std::monostate{}, std::monostate{}}};
   described.tables = {t};
   const jet::Database db = jet::Database::FromBytes(WriteDatabase(described), u"keys");

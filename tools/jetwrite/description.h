@@ -108,9 +108,9 @@ struct Table {
   // a row pointer in their place (as when an update made a row outgrow its
   // page).
   std::vector<size_t> moved_rows;
-  bool hidden = false;                   // the catalog's hidden flag (0x8)
-  bool system = false;                   // an application's system table (flag 0x2)
-  double date_created = 0;               // 0: the database's creation date
+  bool hidden = false;      // the catalog's hidden flag (0x8)
+  bool system = false;      // an application's system table (flag 0x2)
+  double date_created = 0;  // 0: the database's creation date
   double date_updated = 0;
 };
 

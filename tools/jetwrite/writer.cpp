@@ -225,8 +225,7 @@ class RowPages {
     std::string& p = store_[page_];
     top_ -= row.size();
     std::memcpy(p.data() + top_, row.data(), row.size());
-    Set16(p, layout_.data_row_count + 2 + 2 * rows_,
-          static_cast<uint32_t>(top_) | flags);
+    Set16(p, layout_.data_row_count + 2 + 2 * rows_, static_cast<uint32_t>(top_) | flags);
     ++rows_;
     Set16(p, layout_.data_row_count, rows_);
     Set16(p, 2, static_cast<uint32_t>(Free()));
@@ -465,9 +464,8 @@ std::string Writer::Name(std::u16string_view name, size_t max_chars) const {
 // character when every character fits a byte (0x01 to 0xFF) and that is
 // shorter; other text, as all Jet 3 text, is stored as it is.
 std::string Writer::TextValue(std::u16string_view text, bool compressed) const {
-  const bool fits = text.size() > 2 && std::all_of(text.begin(), text.end(), [](char16_t c) {
-    return c != 0 && c <= 0xFF;
-  });
+  const bool fits = text.size() > 2 && std::all_of(text.begin(), text.end(),
+                                                   [](char16_t c) { return c != 0 && c <= 0xFF; });
   if (db_.format == Format::kJet3 || !compressed || !fits) return codec_.Encode(text);
   std::string out = "\xFF\xFE";
   for (char16_t c : text) out.push_back(static_cast<char>(c));
