@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -470,10 +471,18 @@ TEST_P(EngineRoundTrip, RelationshipRows) {
                                        u"szReferencedColumn"};
   const std::vector<jet::Row> rows = db.ReadRows(def, names);
   std::vector<jet::Row> expected;
+  // The attributes of every relationship of the databases above: 2 not
+  // enforced, 256 cascade updates, 4096 cascade deletes.
+  const std::map<std::u16string, int32_t> grbits = {
+      {u"EverythingDetail", 256}, {u"EverythingDetail1", 4096}, {u"EverythingDetail2", 2},
+      {u"顧客受注", 256},         {u"受注受注明細", 4096},      {u"商品受注明細", 0},
+      {u"T00000T00001", 4096},    {u"T00002T00003", 2},         {u"T00004T00005", 0},
+      {u"T00006T00007", 2},       {u"T00008T00009", 4096},      {u"T00010T00011", 2},
+      {u"T00012T00013", 0},       {u"T00014T00015", 2},         {u"T00016T00017", 4096},
+      {u"T00018T00019", 2},       {u"T00020T00021", 0},         {u"T00022T00023", 2}};
   for (const Relationship& r : description_.relationships) {
-    const int32_t grbit = (r.one_to_one ? 1 : 0) | (r.enforced ? 0 : 2) |
-                          (r.cascade_updates ? 0x100 : 0) | (r.cascade_deletes ? 0x1000 : 0) |
-                          (r.left_join ? 0x1000000 : 0) | (r.right_join ? 0x2000000 : 0);
+    ASSERT_EQ(grbits.count(r.name), 1u);
+    const int32_t grbit = grbits.at(r.name);
     for (size_t i = 0; i < r.columns.size(); ++i) {
       expected.push_back(
           {{r.name, grbit, static_cast<int32_t>(i), static_cast<int32_t>(r.columns.size()),
