@@ -81,6 +81,10 @@ Database Assorted(Format format) {
     t.rows[0].push_back(int64_t{123456789012345});
     t.rows[1].push_back(int64_t{-1});
   }
+  // Data order turned against the entries' order, as after columns were moved.
+  for (size_t i = 0; i < t.columns.size(); ++i) {
+    t.column_numbers.push_back(static_cast<uint16_t>((i + 5) % t.columns.size()));
+  }
   t.deleted_rows = {t.rows[1]};
   t.moved_rows = {0};
   t.indexes = {{u"PrimaryKey", {{u"Id", false}}, true},
@@ -97,6 +101,7 @@ Database Assorted(Format format) {
   detail.columns = {MakeColumn(u"Id", ColumnType::kLong), MakeColumn(u"Owner", ColumnType::kLong),
                     MakeColumn(u"Other", ColumnType::kLong)};
   detail.indexes = {{u"PrimaryKey", {{u"Id", false}}, true}, {u"Other", {{u"Other", false}}}};
+  detail.column_numbers = {2, 0, 1};
   detail.rows = {{int64_t{1}, int64_t{1}, int64_t{2}}};
   db.tables = {t, detail};
   db.relationships = {
@@ -208,6 +213,11 @@ uint16_t StoredLength(const Column& c, Format format) {
       return 17;
   }
   return 0;
+}
+
+// The column number of the column at `position` of the description.
+uint16_t NumberOf(const Table& t, size_t position) {
+  return t.column_numbers.empty() ? static_cast<uint16_t>(position) : t.column_numbers[position];
 }
 
 // The engine's value for a described cell of a column.
@@ -366,7 +376,7 @@ TEST_P(EngineRoundTrip, DefinitionsAndRowsAsDescribed) {
       names.push_back(c.name);
       EXPECT_EQ(r.name, c.name);
       EXPECT_EQ(r.type, static_cast<uint8_t>(c.type));
-      EXPECT_EQ(r.number, i);
+      EXPECT_EQ(r.number, NumberOf(t, i));
       const bool text = c.type == ColumnType::kText;
       EXPECT_EQ(r.length, StoredLength(c, description_.format));
       const bool fixed = !(text || c.type == ColumnType::kBinary || c.type == ColumnType::kMemo ||
@@ -398,7 +408,7 @@ TEST_P(EngineRoundTrip, DefinitionsAndRowsAsDescribed) {
       for (const IndexColumn& ic : ix.columns) {
         const auto at = std::find_if(t.columns.begin(), t.columns.end(),
                                      [&](const Column& c) { return c.name == ic.name; });
-        keys.push_back({static_cast<uint16_t>(at - t.columns.begin()), !ic.descending});
+        keys.push_back({NumberOf(t, at - t.columns.begin()), !ic.descending});
       }
       EXPECT_EQ(r.keys, keys);
       EXPECT_EQ(r.flags & 0x0B, (ix.primary || ix.unique ? 0x01 : 0) |

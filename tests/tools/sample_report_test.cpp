@@ -1,9 +1,9 @@
 // The demo's sample database through the whole program: the response is a
 // complete report page naming every object the description holds.
+#include <gtest/gtest.h>
+
 #include <cstdio>
 #include <string>
-
-#include <gtest/gtest.h>
 
 #include "jetwrite/sample_database.h"
 #include "jetwrite/writer.h"
@@ -13,8 +13,8 @@ namespace jetstruct::jetwrite {
 namespace {
 
 std::string Respond(const std::string& database) {
-  const std::string command = "REQUEST_METHOD=GET QUERY_STRING='dbname=" + database + "' '" +
-                              JETWRITE_PROGRAM + "'";
+  const std::string command =
+      "REQUEST_METHOD=GET QUERY_STRING='dbname=" + database + "' '" + JETWRITE_PROGRAM + "'";
   std::string out;
   FILE* pipe = popen(command.c_str(), "r");
   if (!pipe) return out;
@@ -45,7 +45,9 @@ TEST_P(SampleReportTest, IsACompletePageOfEveryObject) {
   EXPECT_EQ(page.substr(page.size() - foot.size()), foot);
   EXPECT_EQ(Count(page, u"<TITLE>" + std::u16string(path.begin(), path.end()) + u"の構造</TITLE>"),
             1u);
-  auto named = [&](const std::u16string& name) { return Count(page, u"<br>Name:" + name + u"\r\n"); };
+  auto named = [&](const std::u16string& name) {
+    return Count(page, u"<br>Name:" + name + u"\r\n");
+  };
   for (const Table& t : db.tables) {
     EXPECT_GE(named(t.name), 1u);
     for (const Column& c : t.columns) EXPECT_GE(named(c.name), 1u);

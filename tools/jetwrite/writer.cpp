@@ -128,6 +128,7 @@ constexpr uint8_t kExtraFlagCompressed = 0x01;
 
 struct ColumnPlan {
   const Column* column;
+  uint16_t position;      // in the description: the entry's place, the value's in a row
   uint16_t number;        // position in the row's data
   uint16_t var_index;     // slot in the variable offsets (variable columns)
   uint16_t fixed_offset;  // offset in the fixed area (fixed columns)
@@ -274,9 +275,19 @@ void Writer::PlanTable(TablePlan& plan) {
   const Table& t = *plan.table;
   if (t.columns.empty() || t.columns.size() > 255)
     Reject(u"a table needs 1 to 255 columns: " + t.name);
-  uint16_t number = 0;
-  for (const Column& c : t.columns) {
-    ColumnPlan cp{&c, number++, 0, 0, 0, kFlagUpdatable, false};
+  if (!t.column_numbers.empty()) {
+    std::vector<uint16_t> sorted = t.column_numbers;
+    std::sort(sorted.begin(), sorted.end());
+    for (size_t i = 0; i < sorted.size(); ++i) {
+      if (sorted.size() != t.columns.size() || sorted[i] != i) {
+        Reject(u"the column numbers of " + t.name + u" are not 0 to n - 1 each once");
+      }
+    }
+  }
+  for (uint16_t i = 0; i < t.columns.size(); ++i) {
+    const Column& c = t.columns[i];
+    const uint16_t number = t.column_numbers.empty() ? i : t.column_numbers[i];
+    ColumnPlan cp{&c, i, number, 0, 0, 0, kFlagUpdatable, false};
     if (c.type == ColumnType::kDecimal && db_.format == Format::kJet3) {
       Reject(u"Decimal columns need Jet 4: " + c.name);
     }
@@ -309,14 +320,21 @@ void Writer::PlanTable(TablePlan& plan) {
       cp.flags |= kFlagHyperlink;
     }
     if (plan.system_table) cp.flags |= kFlagSystem;
-    if (fixed) {
-      // A Yes/No value lives in the null mask and takes no fixed bytes.
-      cp.fixed_offset = plan.fixed_size;
-      if (c.type != ColumnType::kBoolean) plan.fixed_size += cp.length;
-    } else {
-      cp.var_index = plan.var_count++;
-    }
     plan.columns.push_back(cp);
+  }
+  // The row's data follows the column numbers.
+  std::vector<ColumnPlan*> by_number;
+  for (ColumnPlan& cp : plan.columns) by_number.push_back(&cp);
+  std::sort(by_number.begin(), by_number.end(),
+            [](const ColumnPlan* a, const ColumnPlan* b) { return a->number < b->number; });
+  for (ColumnPlan* cp : by_number) {
+    if (cp->fixed) {
+      // A Yes/No value lives in the null mask and takes no fixed bytes.
+      cp->fixed_offset = plan.fixed_size;
+      if (cp->column->type != ColumnType::kBoolean) plan.fixed_size += cp->length;
+    } else {
+      cp->var_index = plan.var_count++;
+    }
   }
   PlanIndexes(plan);
 }
@@ -433,7 +451,7 @@ std::string Writer::TableDefinition(const TablePlan& plan) const {
     if (!(c.flags & kFlagAutoLong)) continue;
     has_auto = true;
     for (const auto& row : t.rows) {
-      if (const int64_t* v = std::get_if<int64_t>(&row[c.number]))
+      if (const int64_t* v = std::get_if<int64_t>(&row[c.position]))
         last_auto = std::max(last_auto, *v);
     }
   }
@@ -601,7 +619,7 @@ std::string Writer::EncodeRow(const TablePlan& plan, const std::vector<Value>& r
     Reject(u"a value does not suit column " + c.column->name + u" of " + t.name);
   };
   for (const ColumnPlan& c : plan.columns) {
-    const Value& v = row[c.number];
+    const Value& v = row[c.position];
     if (std::holds_alternative<std::monostate>(v)) continue;
     const ColumnType type = c.column->type;
     std::string bytes;
@@ -771,12 +789,14 @@ void Writer::WriteRows(TablePlan& plan, RowPages& lvals) {
   plan.data_pages = rows.pages();
   plan.data_pages.insert(plan.data_pages.end(), moved.pages().begin(), moved.pages().end());
   // Distinct key counts of the real indexes.
+  std::vector<uint16_t> position_of(plan.columns.size());
+  for (const ColumnPlan& c : plan.columns) position_of[c.number] = c.position;
   for (RealIndexPlan& r : plan.real) {
     std::set<std::vector<std::string>> keys;
     for (const auto& row : plan.table->rows) {
       std::vector<std::string> key;
       for (const auto& [number, ascending] : r.keys) {
-        const Value& v = row[number];
+        const Value& v = row[position_of[number]];
         std::string k(1, static_cast<char>(v.index()));
         std::visit(
             [&](const auto& x) {
