@@ -225,6 +225,7 @@ class Writer {
   void PlanTables();
   void AllocateDefinitions();
   void AddCatalogRow(const CatalogObject& object);
+  void AddSystemRow(Table& table, std::vector<Value> by_number);
   void AddCatalog();
   void AddQueryRows(const Query& query, uint32_t id);
   void AddIndexPagesAndMaps(RowPages& maps);
@@ -1009,6 +1010,37 @@ void Writer::BuildSystemTables() {
   rels.indexes = {SystemIndex(u"szObject", {u"szObject"}, false, false),
                   SystemIndex(u"szReferencedObject", {u"szReferencedObject"}, false, false),
                   SystemIndex(u"szRelationship", {u"szRelationship"}, false, false)};
+  // Jet 4 keeps the entries of its own tables in the order of their names
+  // (ignoring case), the data in the order above.
+  if (db_.format == Format::kJet4) {
+    for (Table& t : system_tables_) {
+      std::vector<uint16_t> order(t.columns.size());
+      for (uint16_t i = 0; i < order.size(); ++i) order[i] = i;
+      auto folded = [&](uint16_t i) {
+        std::u16string n = t.columns[i].name;
+        for (char16_t& c : n) c = c >= u'a' && c <= u'z' ? c - 32 : c;
+        return n;
+      };
+      std::sort(order.begin(), order.end(),
+                [&](uint16_t a, uint16_t b) { return folded(a) < folded(b); });
+      std::vector<Column> columns;
+      for (uint16_t i : order) columns.push_back(t.columns[i]);
+      t.columns = std::move(columns);
+      t.column_numbers = std::move(order);
+    }
+  }
+}
+
+// A row of a system table from its values in the order of the column
+// numbers, as the tables above list them.
+void Writer::AddSystemRow(Table& table, std::vector<Value> by_number) {
+  if (table.column_numbers.empty()) {
+    table.rows.push_back(std::move(by_number));
+    return;
+  }
+  std::vector<Value> row(by_number.size());
+  for (size_t i = 0; i < row.size(); ++i) row[i] = std::move(by_number[table.column_numbers[i]]);
+  table.rows.push_back(std::move(row));
 }
 
 std::string Writer::HeaderPage() const {
@@ -1053,7 +1085,7 @@ void Writer::AddCatalogRow(const CatalogObject& o) {
   row[9] = TextOrNull(o.connect);
   row[10] = TextOrNull(o.foreign_name);
   if (!o.properties.empty()) row[14] = Bytes{o.properties};
-  system_tables_[0].rows.push_back(std::move(row));
+  AddSystemRow(system_tables_[0], std::move(row));
 }
 
 void Writer::PlanTables() {
@@ -1174,9 +1206,9 @@ void Writer::AddCatalog() {
                           (r.left_join ? 0x1000000 : 0) | (r.right_join ? 0x2000000 : 0);
     for (size_t i = 0; i < r.columns.size(); ++i) {
       // In the columns' order of BuildSystemTables.
-      system_tables_[3].rows.push_back({r.name, grbit, static_cast<int64_t>(r.columns.size()),
-                                        static_cast<int64_t>(i), r.foreign_table,
-                                        r.columns[i].second, r.table, r.columns[i].first});
+      AddSystemRow(system_tables_[3],
+                   {r.name, grbit, static_cast<int64_t>(r.columns.size()), static_cast<int64_t>(i),
+                    r.foreign_table, r.columns[i].second, r.table, r.columns[i].first});
     }
   }
 }
@@ -1205,7 +1237,7 @@ void Writer::AddQueryRows(const Query& q, uint32_t id) {
     row[5] = TextOrNull(expression);
     if (flag) row[6] = int64_t{*flag};
     if (jet4 && lv_extra) row[7] = int64_t{lv_extra};
-    system_tables_[2].rows.push_back(std::move(row));
+    AddSystemRow(system_tables_[2], std::move(row));
   };
   add(0, 0, none, none, none);
   std::u16string statement;
