@@ -29,34 +29,35 @@ constexpr int32_t kCounterLimit = std::numeric_limits<int16_t>::max();
 // Reads standard input until `length` bytes have arrived or the input ends.
 // A read may deliver more than what remains; all of it is kept.
 std::string ReadBody(int32_t length) {
+  const size_t wanted = static_cast<size_t>(length);
+  const size_t piece = std::min(kReadChunk, wanted);
   std::string body;
-  std::string chunk(std::min<size_t>(kReadChunk, static_cast<size_t>(length)), '\0');
-  while (body.size() < static_cast<size_t>(length)) {
-    const ssize_t got = read(StdInHandle, chunk.data(), chunk.size());
+  while (body.size() < wanted) {
+    const size_t have = body.size();
+    body.resize(have + piece);
+    const ssize_t got = read(StdInHandle, body.data() + have, piece);
+    body.resize(have + static_cast<size_t>(std::max<ssize_t>(got, 0)));
     if (got < 0 && errno == EINTR) continue;
     if (got <= 0) break;
-    body.append(chunk.data(), static_cast<size_t>(got));
   }
   return body;
 }
 
-bool ContainsIgnoringAsciiCase(std::u16string_view text, std::u16string_view sought) {
-  auto upper = [](char16_t c) { return c >= u'a' && c <= u'z' ? static_cast<char16_t>(c - 32) : c; };
-  return std::search(text.begin(), text.end(), sought.begin(), sought.end(),
-                     [&](char16_t a, char16_t b) { return upper(a) == upper(b); }) != text.end();
-}
-
-// Upper case for the name comparison of a lookup: the ASCII letters and
-// their full-width forms.
+// Upper case for comparisons that ignore case: the ASCII letters and their
+// full-width forms.
 char16_t UpperCase(char16_t c) {
   if ((c >= u'a' && c <= u'z') || (c >= u'ａ' && c <= u'ｚ')) return static_cast<char16_t>(c - 32);
   return c;
 }
 
-bool SameIgnoringCase(std::u16string_view a, std::u16string_view b) {
-  return a.size() == b.size() &&
-         std::equal(a.begin(), a.end(), b.begin(),
-                    [](char16_t x, char16_t y) { return UpperCase(x) == UpperCase(y); });
+bool SameIgnoringCase(char16_t a, char16_t b) { return UpperCase(a) == UpperCase(b); }
+
+bool ContainsIgnoringCase(std::u16string_view text, std::u16string_view sought) {
+  return std::search(text.begin(), text.end(), sought.begin(), sought.end(), SameIgnoringCase) != text.end();
+}
+
+bool EqualIgnoringCase(std::u16string_view a, std::u16string_view b) {
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), SameIgnoringCase);
 }
 
 int HexDigit(char16_t c) {
@@ -161,7 +162,7 @@ void ReadFormInput() {
   if (env.REQUEST_METHOD == u"POST") {
     if (env.ContentLength < 0) RaiseSystemFailure(kInvalidArgument);
     if (env.ContentLength > 0) FormInputText = platform::DecodeCp932(ReadBody(env.ContentLength));
-    if (ContainsIgnoringAsciiCase(env.CONTENT_TYPE, u"www-form-urlencoded")) {
+    if (ContainsIgnoringCase(env.CONTENT_TYPE, u"www-form-urlencoded")) {
       AddFormFields(FormInputText);
     }
   }
@@ -190,7 +191,7 @@ std::u16string LookupFormValue(std::u16string_view name) {
   std::u16string result;
   for (size_t slot = 1; slot < FormFieldTable.size(); ++slot) {
     const FormField& field = FormFieldTable[slot];
-    if (!SameIgnoringCase(name, field.Name)) continue;
+    if (!EqualIgnoringCase(name, field.Name)) continue;
     if (result.empty()) {
       result = field.Value;
     } else {

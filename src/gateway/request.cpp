@@ -12,6 +12,8 @@
 
 namespace jetstruct::gateway {
 
+using namespace std::string_view_literals;
+
 std::u16string ErrorText;
 
 namespace {
@@ -39,25 +41,25 @@ std::u16string ComposeErrorText(const Failure& failure) {
     digits.insert(digits.begin(), static_cast<char16_t>(u'0' + magnitude % 10));
     magnitude /= 10;
   } while (magnitude != 0);
-  return failure.description() + u" Error Number = " + (number < 0 ? u"-" : u" ") + digits;
+  return JoinText({failure.description(), u" Error Number = "sv, number < 0 ? u"-"sv : u" "sv, digits});
 }
 
 void WriteErrorPage() noexcept {
   lseek(StdOutHandle, 0, SEEK_SET);
-  Attempt([] { WritePageHead(u"内部エラー"); });
+  Attempt([] { WritePageHead(u"内部エラー"sv); });
   Attempt([] {
-    WriteLine(u"<H1>" + EscapeHtml(RequestEnvironment.SCRIPT_NAME) + u"のエラー</H1><hr>");
+    WriteLine(JoinText({u"<H1>"sv, EscapeHtml(RequestEnvironment.SCRIPT_NAME), u"のエラー</H1><hr>"sv}));
   });
-  Attempt([] { WriteLine(u"次に示したような内部エラーが発生しました。"); });
-  Attempt([] { WriteLine(u"<PRE>" + EscapeHtml(ErrorText) + u"</PRE><hr>"); });
-  Attempt([] { WriteLine(u"上記エラーメッセージとエラーコードを記録して下さい。<br>"); });
-  Attempt([] { WriteLine(u"エラー発生時にどのような操作を行ったのか記録して下さい。<br>"); });
-  Attempt([] { WriteLine(u"フォームや検索ボックスにどのようなデーターを入力したのか記録して下さい。<br>"); });
-  Attempt([] { WriteLine(u"以上の記録はエラー発生の解析と修正に役立ちます。<br>"); });
-  Attempt([] { WriteLine(u"それからこのサーバーの管理者に連絡して下さい。<hr>"); });
-  Attempt([] { WriteLine(u"<A HREF=\"mailto:" + EscapeHtml(AdminMailAddress) + u"\">"); });
+  Attempt([] { WriteLine(u"次に示したような内部エラーが発生しました。"sv); });
+  Attempt([] { WriteLine(JoinText({u"<PRE>"sv, EscapeHtml(ErrorText), u"</PRE><hr>"sv})); });
+  Attempt([] { WriteLine(u"上記エラーメッセージとエラーコードを記録して下さい。<br>"sv); });
+  Attempt([] { WriteLine(u"エラー発生時にどのような操作を行ったのか記録して下さい。<br>"sv); });
+  Attempt([] { WriteLine(u"フォームや検索ボックスにどのようなデーターを入力したのか記録して下さい。<br>"sv); });
+  Attempt([] { WriteLine(u"以上の記録はエラー発生の解析と修正に役立ちます。<br>"sv); });
+  Attempt([] { WriteLine(u"それからこのサーバーの管理者に連絡して下さい。<hr>"sv); });
+  Attempt([] { WriteLine(JoinText({u"<A HREF=\"mailto:"sv, EscapeHtml(AdminMailAddress), u"\">"sv})); });
   Attempt([] {
-    WriteLine(u"<ADDRESS>&lt;" + EscapeHtml(AdminMailAddress) + u"&gt;</ADDRESS></A>");
+    WriteLine(JoinText({u"<ADDRESS>&lt;"sv, EscapeHtml(AdminMailAddress), u"&gt;</ADDRESS></A>"sv}));
   });
   Attempt([] { WritePageFoot(); });
   const off_t end = lseek(StdOutHandle, 0, SEEK_CUR);
@@ -77,17 +79,18 @@ void RunRequest(ReportStage report) {
       report();
     } catch (const Failure& failure) {
       ErrorText = ComposeErrorText(failure);
-      WriteErrorPage();
     } catch (const std::bad_alloc&) {
       ErrorText = ComposeErrorText(Failure(kOutOfMemory, SystemFailureDescription(kOutOfMemory)));
-      WriteErrorPage();
     } catch (...) {
       ErrorText = ComposeErrorText(Failure(kInternalError, SystemFailureDescription(kInternalError)));
-      WriteErrorPage();
     }
   } catch (...) {
-    // Composing ErrorText itself failed (memory is exhausted): end quietly.
+    // Composing ErrorText itself failed (memory is exhausted): end without
+    // writing anything more.
+    EndProcess();
   }
+  // ErrorText is never empty once set: it holds at least " Error Number = ".
+  if (!ErrorText.empty()) WriteErrorPage();
   EndProcess();
 }
 

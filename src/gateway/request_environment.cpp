@@ -1,9 +1,12 @@
 #include "gateway/request_environment.h"
 
+#include <unistd.h>
+
 #include <cmath>
 #include <cstdlib>
 #include <limits>
 #include <string>
+#include <string_view>
 
 #include "gateway/form_input.h"
 #include "platform/cp932.h"
@@ -17,11 +20,6 @@ std::u16string AdminMailAddress;
 RequestEnvironmentRecord RequestEnvironment;
 
 namespace {
-
-std::u16string EnvironmentText(const char* name) {
-  const char* value = std::getenv(name);
-  return value == nullptr ? std::u16string() : platform::DecodeCp932(value);
-}
 
 bool IsSkipped(char16_t c) { return c == u' ' || c == u'\t' || c == u'\n'; }
 bool IsDigit(char16_t c) { return c >= u'0' && c <= u'9'; }
@@ -117,27 +115,47 @@ void CaptureEnvironment() {
   StdOutHandle = 1;
   AdminMailAddress = JETSTRUCT_ADMIN_MAIL_ADDRESS;
   RequestEnvironmentRecord& env = RequestEnvironment;
-  env.HTTP_ACCEPT = EnvironmentText("HTTP_ACCEPT");
-  env.AUTH_TYPE = EnvironmentText("AUTH_TYPE");
-  env.CONTENT_LENGTH = EnvironmentText("CONTENT_LENGTH");
-  env.CONTENT_TYPE = EnvironmentText("CONTENT_TYPE");
-  env.HTTP_COOKIE = EnvironmentText("HTTP_COOKIE");
-  env.GATEWAY_INTERFACE = EnvironmentText("GATEWAY_INTERFACE");
-  env.PATH_INFO = EnvironmentText("PATH_INFO");
-  env.PATH_TRANSLATED = EnvironmentText("PATH_TRANSLATED");
-  env.QUERY_STRING = EnvironmentText("QUERY_STRING");
-  env.HTTP_REFERER = EnvironmentText("HTTP_REFERER");
-  env.REMOTE_ADDR = EnvironmentText("REMOTE_ADDR");
-  env.REMOTE_HOST = EnvironmentText("REMOTE_HOST");
-  env.REMOTE_IDENT = EnvironmentText("REMOTE_IDENT");
-  env.REMOTE_USER = EnvironmentText("REMOTE_USER");
-  env.REQUEST_METHOD = EnvironmentText("REQUEST_METHOD");
-  env.SCRIPT_NAME = EnvironmentText("SCRIPT_NAME");
-  env.SERVER_SOFTWARE = EnvironmentText("SERVER_SOFTWARE");
-  env.SERVER_NAME = EnvironmentText("SERVER_NAME");
-  env.SERVER_PORT = EnvironmentText("SERVER_PORT");
-  env.SERVER_PROTOCOL = EnvironmentText("SERVER_PROTOCOL");
-  env.HTTP_USER_AGENT = EnvironmentText("HTTP_USER_AGENT");
+  // The variables in the order of capture. One pass over the environment
+  // fills them all; a name set twice keeps its first value, as getenv does.
+  static constexpr struct {
+    std::string_view name;
+    std::u16string RequestEnvironmentRecord::*field;
+  } kVariables[] = {
+      {"HTTP_ACCEPT", &RequestEnvironmentRecord::HTTP_ACCEPT},
+      {"AUTH_TYPE", &RequestEnvironmentRecord::AUTH_TYPE},
+      {"CONTENT_LENGTH", &RequestEnvironmentRecord::CONTENT_LENGTH},
+      {"CONTENT_TYPE", &RequestEnvironmentRecord::CONTENT_TYPE},
+      {"HTTP_COOKIE", &RequestEnvironmentRecord::HTTP_COOKIE},
+      {"GATEWAY_INTERFACE", &RequestEnvironmentRecord::GATEWAY_INTERFACE},
+      {"PATH_INFO", &RequestEnvironmentRecord::PATH_INFO},
+      {"PATH_TRANSLATED", &RequestEnvironmentRecord::PATH_TRANSLATED},
+      {"QUERY_STRING", &RequestEnvironmentRecord::QUERY_STRING},
+      {"HTTP_REFERER", &RequestEnvironmentRecord::HTTP_REFERER},
+      {"REMOTE_ADDR", &RequestEnvironmentRecord::REMOTE_ADDR},
+      {"REMOTE_HOST", &RequestEnvironmentRecord::REMOTE_HOST},
+      {"REMOTE_IDENT", &RequestEnvironmentRecord::REMOTE_IDENT},
+      {"REMOTE_USER", &RequestEnvironmentRecord::REMOTE_USER},
+      {"REQUEST_METHOD", &RequestEnvironmentRecord::REQUEST_METHOD},
+      {"SCRIPT_NAME", &RequestEnvironmentRecord::SCRIPT_NAME},
+      {"SERVER_SOFTWARE", &RequestEnvironmentRecord::SERVER_SOFTWARE},
+      {"SERVER_NAME", &RequestEnvironmentRecord::SERVER_NAME},
+      {"SERVER_PORT", &RequestEnvironmentRecord::SERVER_PORT},
+      {"SERVER_PROTOCOL", &RequestEnvironmentRecord::SERVER_PROTOCOL},
+      {"HTTP_USER_AGENT", &RequestEnvironmentRecord::HTTP_USER_AGENT},
+  };
+  bool seen[std::size(kVariables)] = {};
+  for (char** entry = environ; entry != nullptr && *entry != nullptr; ++entry) {
+    const std::string_view variable = *entry;
+    const size_t equals = variable.find('=');
+    if (equals == std::string_view::npos) continue;
+    const std::string_view name = variable.substr(0, equals);
+    for (size_t i = 0; i < std::size(kVariables); ++i) {
+      if (seen[i] || kVariables[i].name != name) continue;
+      env.*kVariables[i].field = platform::DecodeCp932(variable.substr(equals + 1));
+      seen[i] = true;
+      break;
+    }
+  }
   env.ContentLength = ContentLengthFromText(env.CONTENT_LENGTH);
   FormFieldTable.assign(1, FormField{});
 }

@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <limits>
@@ -12,46 +13,59 @@
 #include "platform/failure.h"
 
 namespace jetstruct::gateway {
+
+using namespace std::string_view_literals;
+
 namespace {
 
-// Hands all of `bytes` to standard output, going on after a partial write.
+// Hands `size` bytes to standard output, going on after a partial write.
 // A failed write ends the attempt; nothing is reported.
-void WriteAll(const std::string& bytes) {
-  const char* next = bytes.data();
-  size_t left = bytes.size();
-  while (left > 0) {
-    const ssize_t written = write(StdOutHandle, next, left);
+void WriteAll(const char* next, size_t size) {
+  while (size > 0) {
+    const ssize_t written = write(StdOutHandle, next, size);
     if (written < 0 && errno == EINTR) continue;
     if (written <= 0) return;
     next += written;
-    left -= static_cast<size_t>(written);
+    size -= static_cast<size_t>(written);
   }
 }
 
 }  // namespace
 
 void WriteLine(std::u16string_view line) {
-  std::string bytes = platform::EncodeCp932(line);
+  // One buffer, grown as needed, serves every line of the process.
+  static std::string buffer;
+  const size_t room = 2 * line.size() + 2;
+  if (buffer.size() < room) buffer.resize(std::max(room, size_t{1024}));
+  const size_t size = platform::EncodeCp932Into(line, buffer.data());
   // The byte count is a signed 32-bit number: a line that does not fit is
   // refused before any of it is written.
-  if (bytes.size() > static_cast<size_t>(std::numeric_limits<int32_t>::max()) - 2) {
-    RaiseSystemFailure(kOverflow);
-  }
-  bytes += "\r\n";
-  WriteAll(bytes);
+  if (size > static_cast<size_t>(std::numeric_limits<int32_t>::max()) - 2) RaiseSystemFailure(kOverflow);
+  buffer[size] = '\r';
+  buffer[size + 1] = '\n';
+  WriteAll(buffer.data(), size + 2);
 }
 
 void WritePageHead(std::u16string_view title) {
-  WriteLine(u"Status: 200 OK");
-  WriteLine(u"Content-type: text/html\r\n");
-  WriteLine(u"<HTML><HEAD><TITLE>" + EscapeHtml(title) + u"</TITLE>");
-  WriteLine(u"<META HTTP-EQuiv=Content-Type Content=text/html; x-sjis>");
-  WriteLine(u"<META NAME=GENERATOR Content=" JETSTRUCT_GENERATOR_LABEL u">");
-  WriteLine(u"</HEAD>");
-  WriteLine(u"<BODY bgcolor=#DDFFDD>");
+  WriteLine(u"Status: 200 OK"sv);
+  WriteLine(u"Content-type: text/html\r\n"sv);
+  WriteLine(JoinText({u"<HTML><HEAD><TITLE>"sv, EscapeHtml(title), u"</TITLE>"sv}));
+  WriteLine(u"<META HTTP-EQuiv=Content-Type Content=text/html; x-sjis>"sv);
+  WriteLine(u"<META NAME=GENERATOR Content=" JETSTRUCT_GENERATOR_LABEL u">"sv);
+  WriteLine(u"</HEAD>"sv);
+  WriteLine(u"<BODY bgcolor=#DDFFDD>"sv);
 }
 
-void WritePageFoot() { WriteLine(u"</BODY></HTML>"); }
+void WritePageFoot() { WriteLine(u"</BODY></HTML>"sv); }
+
+std::u16string JoinText(std::initializer_list<std::u16string_view> pieces) {
+  size_t size = 0;
+  for (const auto piece : pieces) size += piece.size();
+  std::u16string text;
+  text.reserve(size);
+  for (const auto piece : pieces) text += piece;
+  return text;
+}
 
 std::u16string EscapeHtml(std::u16string_view text) {
   std::u16string escaped;

@@ -3,6 +3,7 @@
 #ifndef JETSTRUCT_GATEWAY_RESPONSE_WRITER_H_
 #define JETSTRUCT_GATEWAY_RESPONSE_WRITER_H_
 
+#include <initializer_list>
 #include <string>
 #include <string_view>
 
@@ -15,6 +16,9 @@ void WritePageHead(std::u16string_view title);
 void WritePageFoot();
 // "&", "<", ">" and '"' replaced by their character references.
 std::u16string EscapeHtml(std::u16string_view text);
+// The pieces one after another, as one text (one allocation for a line made
+// of fixed markup and escaped values).
+std::u16string JoinText(std::initializer_list<std::u16string_view> pieces);
 
 }  // namespace jetstruct::gateway
 

@@ -1,5 +1,7 @@
 #include "platform/cp932.h"
 
+#include <cstring>
+
 #include "platform/cp932_table.inc"
 
 namespace jetstruct::platform {
@@ -53,20 +55,43 @@ std::u16string DecodeCp932(std::string_view bytes) {
   return text;
 }
 
-std::string EncodeCp932(std::u16string_view text) {
-  std::string bytes;
-  bytes.reserve(text.size() * 2);
-  for (const char16_t c : text) {
-    const unsigned short code = table::kEncode[c];
-    if (code == kNoCode) {
-      bytes.push_back('?');
-    } else if (code > 0xFF) {
-      bytes.push_back(static_cast<char>(code >> 8));
-      bytes.push_back(static_cast<char>(code & 0xFF));
+size_t EncodeCp932Into(std::u16string_view text, char* const out) {
+  char* next_out = out;
+  const char16_t* next = text.data();
+  const char16_t* const end = next + text.size();
+  while (next != end) {
+    // Runs of ASCII, four characters at a time: most of every page is
+    // markup, and ASCII stands for itself in cp932.
+    if (end - next >= 4) {
+      uint64_t four;
+      std::memcpy(&four, next, sizeof four);
+      if ((four & 0xFF80FF80FF80FF80u) == 0) {
+        // The low byte of each 16-bit unit, packed in order (x86-64 is
+        // little-endian: the first unit is the lowest).
+        const uint32_t packed = static_cast<uint32_t>((four & 0xFF) | (four >> 8 & 0xFF00) |
+                                                      (four >> 16 & 0xFF0000) | (four >> 24 & 0xFF000000));
+        std::memcpy(next_out, &packed, sizeof packed);
+        next_out += 4;
+        next += 4;
+        continue;
+      }
+    }
+    const unsigned short code = table::kEncode[*next++];
+    if (code <= 0xFF) {
+      *next_out++ = static_cast<char>(code);
+    } else if (code == kNoCode) {
+      *next_out++ = '?';
     } else {
-      bytes.push_back(static_cast<char>(code));
+      *next_out++ = static_cast<char>(code >> 8);
+      *next_out++ = static_cast<char>(code & 0xFF);
     }
   }
+  return static_cast<size_t>(next_out - out);
+}
+
+std::string EncodeCp932(std::u16string_view text) {
+  std::string bytes(2 * text.size(), '\0');
+  bytes.resize(EncodeCp932Into(text, bytes.data()));
   return bytes;
 }
 

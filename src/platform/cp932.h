@@ -24,6 +24,9 @@ std::u16string DecodeCp932(std::string_view bytes);
 
 // Text to bytes. A character with no cp932 form becomes the single byte '?'.
 std::string EncodeCp932(std::u16string_view text);
+// The same bytes written to `out`, which has room for 2 * text.size() bytes;
+// returns how many were written.
+size_t EncodeCp932Into(std::u16string_view text, char* out);
 
 // The character of one cp932 code: a byte (below 256) or lead * 256 + trail.
 // Nothing for a code that cp932 does not assign.

@@ -1,5 +1,6 @@
 #include <string>
 
+#include "expect_failure.h"
 #include "gateway/request_environment.h"
 #include "gtest/gtest.h"
 #include "platform/failure.h"
@@ -51,12 +52,7 @@ INSTANTIATE_TEST_SUITE_P(
 class ContentLengthOverflow : public testing::TestWithParam<std::u16string> {};
 
 TEST_P(ContentLengthOverflow, RaisesOverflow) {
-  try {
-    ContentLengthFromText(GetParam());
-    ADD_FAILURE() << "no failure raised";
-  } catch (const Failure& failure) {
-    EXPECT_EQ(failure.number(), kOverflow);
-  }
+  ExpectFailure([this] { ContentLengthFromText(GetParam()); }, kOverflow);
 }
 
 INSTANTIATE_TEST_SUITE_P(Texts, ContentLengthOverflow,

@@ -1,5 +1,6 @@
 #include <string>
 
+#include "expect_failure.h"
 #include "gateway/form_input.h"
 #include "gtest/gtest.h"
 #include "platform/failure.h"
@@ -53,13 +54,7 @@ struct FailCase {
 class DecodeFormTextFailure : public testing::TestWithParam<FailCase> {};
 
 TEST_P(DecodeFormTextFailure, RaisesItsNumber) {
-  try {
-    DecodeFormText(GetParam().raw);
-    ADD_FAILURE() << "no failure raised";
-  } catch (const Failure& failure) {
-    EXPECT_EQ(failure.number(), GetParam().number);
-    EXPECT_EQ(failure.description(), SystemFailureDescription(GetParam().number));
-  }
+  ExpectFailure([this] { DecodeFormText(GetParam().raw); }, GetParam().number);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -85,13 +80,9 @@ TEST(DecodeFormTextLength, SixteenBitBounds) {
   const std::u16string no_percent(40000, u'a');
   EXPECT_EQ(DecodeFormText(no_percent), no_percent) << "without % there is no bound";
   for (const size_t length : {32767, 32768}) {
+    SCOPED_TRACE(testing::Message() << length << " characters with a %");
     const std::u16string text = u"%41" + std::u16string(length - 3, u'a');
-    try {
-      DecodeFormText(text);
-      ADD_FAILURE() << length << " characters: no failure raised";
-    } catch (const Failure& failure) {
-      EXPECT_EQ(failure.number(), kOverflow) << length << " characters";
-    }
+    ExpectFailure([&] { DecodeFormText(text); }, kOverflow);
   }
 }
 

@@ -2,6 +2,7 @@
 #include <utility>
 #include <vector>
 
+#include "expect_failure.h"
 #include "gateway/form_input.h"
 #include "gtest/gtest.h"
 #include "platform/failure.h"
@@ -62,12 +63,7 @@ TEST(AddFormFields, AppendsAfterEarlierFields) {
 
 TEST(AddFormFields, DecodingFailureEndsTheCall) {
   ResetTable();
-  try {
-    AddFormFields(u"a=1&b=100%&c=3");
-    ADD_FAILURE() << "no failure raised";
-  } catch (const Failure& failure) {
-    EXPECT_EQ(failure.number(), kTypeMismatch);
-  }
+  ExpectFailure([] { AddFormFields(u"a=1&b=100%&c=3"); }, kTypeMismatch);
 }
 
 struct LookupCase {
@@ -95,6 +91,7 @@ INSTANTIATE_TEST_SUITE_P(
         LookupCase{"NoMatch", {u"a=1"}, u"dbname", u""},
         LookupCase{"EmptyTable", {}, u"dbname", u""},
         LookupCase{"CaseIgnored", {u"DBNAME=x"}, u"dbname", u"x"},
+        LookupCase{"FullWidthLettersCaseIgnored", {u"ｄｂ=x"}, u"ＤＢ", u"x"},
         LookupCase{"BodyThenQuery", {u"dbname=a", u"dbname=b"}, u"dbname", u"a;b"},
         LookupCase{"PrefixIsNoMatch", {u"dbnames=a&dbnam=b"}, u"dbname", u""}),
     [](const auto& info) { return std::string(info.param.name); });
@@ -105,12 +102,7 @@ TEST(LookupFormValue, SixteenBitSlotCounter) {
   FormFieldTable.back() = FormField{u"dbname", u"x"};
   EXPECT_EQ(LookupFormValue(u"dbname"), u"x");
   FormFieldTable.resize(32768);  // upper bound 32767
-  try {
-    LookupFormValue(u"dbname");
-    ADD_FAILURE() << "no failure raised";
-  } catch (const Failure& failure) {
-    EXPECT_EQ(failure.number(), kOverflow);
-  }
+  ExpectFailure([] { LookupFormValue(u"dbname"); }, kOverflow);
 }
 
 }  // namespace

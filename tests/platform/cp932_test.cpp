@@ -9,18 +9,25 @@
 namespace jetstruct::platform {
 namespace {
 
+// A text and its bytes; each suite checks one direction or both.
 struct CodeCase {
   const char* name;
   std::string bytes;
   std::u16string text;
 };
 
+std::string CaseName(const testing::TestParamInfo<CodeCase>& info) { return info.param.name; }
+
 class Cp932RoundTrip : public testing::TestWithParam<CodeCase> {};
+class Cp932Encode : public testing::TestWithParam<CodeCase> {};
+class Cp932Decode : public testing::TestWithParam<CodeCase> {};
 
 TEST_P(Cp932RoundTrip, DecodesAndEncodes) {
   EXPECT_EQ(DecodeCp932(GetParam().bytes), GetParam().text);
   EXPECT_EQ(EncodeCp932(GetParam().text), GetParam().bytes);
 }
+TEST_P(Cp932Encode, Encodes) { EXPECT_EQ(EncodeCp932(GetParam().text), GetParam().bytes); }
+TEST_P(Cp932Decode, Decodes) { EXPECT_EQ(DecodeCp932(GetParam().bytes), GetParam().text); }
 
 INSTANTIATE_TEST_SUITE_P(
     WindowsTable, Cp932RoundTrip,
@@ -35,48 +42,28 @@ INSTANTIATE_TEST_SUITE_P(
         CodeCase{"HalfWidthKatakana", "\xB1\xDE", u"\uFF71\uFF9E"},
         CodeCase{"Kanji", "\x8A\xBF\x8E\x9A", u"漢字"},
         CodeCase{"Empty", "", u""}),
-    [](const auto& info) { return std::string(info.param.name); });
-
-struct EncodeCase {
-  const char* name;
-  std::u16string text;
-  std::string bytes;
-};
-
-class Cp932Encode : public testing::TestWithParam<EncodeCase> {};
-
-TEST_P(Cp932Encode, Encodes) { EXPECT_EQ(EncodeCp932(GetParam().text), GetParam().bytes); }
+    CaseName);
 
 INSTANTIATE_TEST_SUITE_P(
     OneWay, Cp932Encode,
     testing::Values(
         // Characters that several codes decode to encode as Windows does.
-        EncodeCase{"NotSignToJisRow", u"\uFFE2", "\x81\xCA"},
-        EncodeCase{"NecSelectedIbmRowToIbm", u"\u7E8A", "\xFA\x5C"},
-        EncodeCase{"NoFormIsQuestionMark", u"a\u00E9b", "a?b"},
-        EncodeCase{"SurrogateHalvesAreOneByteEach", u"\U0001F600", "??"}),
-    [](const auto& info) { return std::string(info.param.name); });
-
-struct DecodeCase {
-  const char* name;
-  std::string bytes;
-  std::u16string text;
-};
-
-class Cp932Decode : public testing::TestWithParam<DecodeCase> {};
-
-TEST_P(Cp932Decode, Decodes) { EXPECT_EQ(DecodeCp932(GetParam().bytes), GetParam().text); }
+        CodeCase{"NotSignToJisRow", "\x81\xCA", u"\uFFE2"},
+        CodeCase{"NecSelectedIbmRowToIbm", "\xFA\x5C", u"\u7E8A"},
+        CodeCase{"NoFormIsQuestionMark", "a?b", u"a\u00E9b"},
+        CodeCase{"SurrogateHalvesAreOneByteEach", "??", u"\U0001F600"}),
+    CaseName);
 
 INSTANTIATE_TEST_SUITE_P(
     Undecodable, Cp932Decode,
     testing::Values(
-        DecodeCase{"NecSelectedIbmRow", "\xED\x40", u"\u7E8A"},
-        DecodeCase{"UnassignedSingleBytes", "\x80\xA0\xFD\xFE\xFF", u"\uFFFD\uFFFD\uFFFD\uFFFD\uFFFD"},
-        DecodeCase{"UnassignedPairIsOneCharacter", "\x85\x40x", u"\uFFFDx"},
-        DecodeCase{"LeadBeforeNonTrailIsAlone", "\x82 x", u"\uFFFD x"},
-        DecodeCase{"LeadBeforeDelIsAlone", "\x82\x7F", u"\uFFFD\x7F"},
-        DecodeCase{"LeadAtEnd", "a\x82", u"a\uFFFD"}),
-    [](const auto& info) { return std::string(info.param.name); });
+        CodeCase{"NecSelectedIbmRow", "\xED\x40", u"\u7E8A"},
+        CodeCase{"UnassignedSingleBytes", "\x80\xA0\xFD\xFE\xFF", u"\uFFFD\uFFFD\uFFFD\uFFFD\uFFFD"},
+        CodeCase{"UnassignedPairIsOneCharacter", "\x85\x40x", u"\uFFFDx"},
+        CodeCase{"LeadBeforeNonTrailIsAlone", "\x82 x", u"\uFFFD x"},
+        CodeCase{"LeadBeforeDelIsAlone", "\x82\x7F", u"\uFFFD\x7F"},
+        CodeCase{"LeadAtEnd", "a\x82", u"a\uFFFD"}),
+    CaseName);
 
 TEST(Cp932Character, OneAndTwoByteCodes) {
   EXPECT_EQ(Cp932Character(0x41), u'A');
@@ -137,6 +124,24 @@ TEST(Cp932AgainstIconv, EveryCharacterEncodesAsIconvDoes) {
     }
   }
   EXPECT_EQ(mismatches, 0);
+}
+
+TEST(Cp932AgainstIconv, MixedTextEncodesAsIconvDoes) {
+  // Runs of ASCII of every length and alignment between other characters.
+  std::u16string text;
+  for (int run = 0; run < 12; ++run) {
+    for (int i = 0; i < run; ++i) text.push_back(static_cast<char16_t>(0x20 + (run * 7 + i) % 0x60));
+    text += u"漢ｱ\u00E9";
+  }
+  for (char16_t c = 0; c < 0x80; ++c) text.push_back(c);
+  Iconv encoder("CP932", "UTF-16LE");
+  ASSERT_TRUE(encoder.ok()) << "the C library has no CP932 converter";
+  std::string expected;
+  for (const char16_t c : text) {
+    auto bytes = encoder.Convert(std::string{static_cast<char>(c & 0xFF), static_cast<char>(c >> 8)});
+    expected += bytes ? *bytes : "?";
+  }
+  EXPECT_EQ(EncodeCp932(text), expected);
 }
 
 TEST(Cp932AgainstIconv, EveryCodeDecodesAsIconvDoes) {

@@ -1,0 +1,808 @@
+// Rebuilding a stored query's SQL text from its MSysQueries rows.
+//
+// The form of the text is taken from what Access itself exports for a
+// query's SQL property (its text export writes the property with CR and LF
+// as \015\012), from the published texts of its sample databases, and from
+// the rows that real files hold:
+// - each clause on a line of its own, lines separated by CR LF: "SELECT ...",
+//   "FROM ...", "WHERE ...", "GROUP BY ...", "HAVING ...", "ORDER BY ...",
+//   "WITH OWNERACCESS OPTION"; a crosstab adds a "TRANSFORM ..." line before
+//   and a "PIVOT ..." line after, and an append an "INSERT INTO ..." line
+//   before its SELECT or VALUES line;
+// - an update keeps "UPDATE tables SET assignments" on one line;
+// - the statement ends with ";" and one CR LF after it (exported texts end
+//   ";\015\012", and VBA that edits QueryDef.SQL strips 3 characters to drop
+//   them);
+// - data-definition and pass-through queries are the stored text alone, up
+//   to its terminating NUL, with nothing added;
+// - forms of single clauses: joins nested as stored, "A INNER JOIN (B INNER
+//   JOIN C ON ...) ON ...", several conditions of one join "(c1) AND (c2)";
+//   "SELECT DISTINCTROW TOP 10"; "INSERT INTO t ( a, b )"; "VALUES (1, 2)";
+//   "PARAMETERS [p] Text ( 255 ), q Long;" on a line of its own.
+//
+// Row kinds (the Attribute column) and what each row carries:
+//
+//   Attribute  kind             Name1          Name2          Expression     Flag
+//   0          start marker
+//   1          query type       target table / target db path target db type type code 1..9
+//                               connect string                / stored text
+//   2          parameter        name                                         data type
+//   3          select options   TOP value                                    option bits
+//   4          source database  path                          database type
+//   5          FROM table       table name     alias /        derived table /
+//                                              union part     union part text
+//   6          output column    alias          target column  expression     crosstab role /
+//                                                                            VALUES item
+//   7          join             left table     right table    ON condition   1 inner, 2 left,
+//                                                                            3 right
+//   8          WHERE                                          condition
+//   9          GROUP BY item                                  expression     crosstab role
+//   10         HAVING                                         condition
+//   11         ORDER BY item    "D" descending                expression
+//   255        end marker
+#include "report/dbmodel/sqltext/query_text.h"
+
+#include <algorithm>
+#include <array>
+#include <string>
+
+#include "platform/failure.h"
+
+namespace jetstruct::dbmodel {
+namespace {
+
+enum QueryRowKind : uint8_t {
+  kStartRow = 0,
+  kTypeRow = 1,
+  kParameterRow = 2,
+  kOptionsRow = 3,
+  kSourceDatabaseRow = 4,
+  kTableRow = 5,
+  kColumnRow = 6,
+  kJoinRow = 7,
+  kWhereRow = 8,
+  kGroupByRow = 9,
+  kHavingRow = 10,
+  kOrderByRow = 11,
+  kEndRow = 255,
+};
+
+bool IsKnownKind(uint8_t attribute) { return attribute <= kOrderByRow || attribute == kEndRow; }
+
+// Select option bits of the options row.
+constexpr int16_t kOptionAllFields = 0x01;
+constexpr int16_t kOptionDistinct = 0x02;  // for a union: UNION, not UNION ALL
+constexpr int16_t kOptionOwnerAccess = 0x04;
+constexpr int16_t kOptionDistinctRow = 0x08;
+constexpr int16_t kOptionTop = 0x10;
+constexpr int16_t kOptionPercent = 0x20;
+
+// Output column roles in a crosstab, and the VALUES mark of an append.
+constexpr int16_t kCrosstabPivot = 0x01;
+constexpr int16_t kCrosstabRowHeading = 0x02;
+constexpr int16_t kAppendValue = static_cast<int16_t>(0x8000);
+
+constexpr std::u16string_view kUnionLeftPart = u"X7YZ_____1";
+constexpr std::u16string_view kUnionRightPart = u"X7YZ_____2";
+
+constexpr std::u16string_view kLineBreak = u"\r\n";
+
+// The type code of the type row, as the DAO type it stands for.
+constexpr std::array<int16_t, 10> kTypeByCode = {
+    -1,           kQuerySelect,   kQueryMakeTable, kQueryAppend,         kQueryUpdate,
+    kQueryDelete, kQueryCrosstab, kQueryDDL,       kQuerySQLPassThrough, kQuerySetOperation};
+
+bool IsKnownType(int32_t type) {
+  return type == kQuerySPTBulk ||
+         std::find(kTypeByCode.begin() + 1, kTypeByCode.end(), type) != kTypeByCode.end();
+}
+
+// Jet's names for parameter data types, by the type code of the row.
+struct ParameterType {
+  int16_t code;
+  std::u16string_view name;
+};
+constexpr ParameterType kParameterTypes[] = {
+    {0, u"Value"},    {1, u"Bit"},         {2, u"Byte"},       {3, u"Short"},    {4, u"Long"},
+    {5, u"Currency"}, {6, u"IEEESingle"},  {7, u"IEEEDouble"}, {8, u"DateTime"}, {9, u"Binary"},
+    {10, u"Text"},    {11, u"LongBinary"}, {15, u"Guid"},
+};
+constexpr int16_t kParameterText = 10;
+
+std::u16string_view ParameterTypeName(int16_t code) {
+  for (const ParameterType& type : kParameterTypes) {
+    if (type.code == code) return type.name;
+  }
+  return {};
+}
+
+// The join words, by the join row's type code 1 to 3.
+constexpr std::u16string_view kJoinWords[] = {u" INNER JOIN ", u" LEFT JOIN ", u" RIGHT JOIN "};
+
+std::u16string_view JoinWord(int16_t code) {
+  return (code >= 1 && code <= 3) ? kJoinWords[code - 1] : std::u16string_view();
+}
+constexpr int16_t kInnerJoin = 1;
+
+// A name needs brackets when it holds anything but letters, digits and
+// "_", or is a word of the grammar; characters beyond ASCII count as
+// letters, as Access writes Japanese names bare.
+bool IsWordUnit(char16_t c) {
+  return c == u'_' || (c >= u'0' && c <= u'9') || (c >= u'A' && c <= u'Z') ||
+         (c >= u'a' && c <= u'z') || c >= 0x80;
+}
+
+bool IsBracketed(std::u16string_view text) {
+  return text.size() >= 2 && text.front() == u'[' && text.back() == u']';
+}
+
+char16_t FoldCase(char16_t c) { return (c >= u'a' && c <= u'z') ? c - u'a' + u'A' : c; }
+
+// Words of Jet's SQL grammar: a name spelled like one would not read back
+// as a name, so it is bracketed too ("AS [desc]", "AS [Group]" in Access's
+// own texts). Sorted, upper case.
+constexpr std::u16string_view kSqlKeywords[] = {
+    u"ALL",       u"ALTER",      u"AND",         u"ANY",        u"AS",       u"ASC",    u"BETWEEN",
+    u"BY",        u"COLUMN",     u"CONSTRAINT",  u"CREATE",     u"DATABASE", u"DELETE", u"DESC",
+    u"DISALLOW",  u"DISTINCT",   u"DISTINCTROW", u"DROP",       u"EQV",      u"EXISTS", u"FOREIGN",
+    u"FROM",      u"GROUP",      u"HAVING",      u"IGNORE",     u"IMP",      u"IN",     u"INDEX",
+    u"INNER",     u"INSERT",     u"INTO",        u"IS",         u"JOIN",     u"KEY",    u"LEFT",
+    u"LIKE",      u"MOD",        u"NOT",         u"NULL",       u"ON",       u"OPTION", u"OR",
+    u"ORDER",     u"OUTER",      u"OWNERACCESS", u"PARAMETERS", u"PERCENT",  u"PIVOT",  u"PRIMARY",
+    u"PROCEDURE", u"REFERENCES", u"RIGHT",       u"SELECT",     u"SET",      u"SOME",   u"TABLE",
+    u"TOP",       u"TRANSFORM",  u"UNION",       u"UNIQUE",     u"UPDATE",   u"VALUES", u"WHERE",
+    u"WITH",      u"XOR",
+};
+
+bool IsSqlKeyword(std::u16string_view name) {
+  if (name.size() > 11) return false;
+  std::u16string upper(name);
+  std::transform(upper.begin(), upper.end(), upper.begin(), FoldCase);
+  return std::binary_search(std::begin(kSqlKeywords), std::end(kSqlKeywords), upper);
+}
+
+void AppendName(std::u16string& out, std::u16string_view name) {
+  if (IsBracketed(name) ||
+      (std::all_of(name.begin(), name.end(), IsWordUnit) && !IsSqlKeyword(name))) {
+    out.append(name);
+  } else {
+    out.append(u"[").append(name).append(u"]");
+  }
+}
+
+// A qualified name: each part between `separator`s outside brackets is
+// bracketed on its own ("[Order Details].Qty", "[Forms]![Orders]![OrderID]").
+void AppendQualifiedName(std::u16string& out, std::u16string_view name, char16_t separator = u'.',
+                         bool bracket_every_part = false) {
+  size_t part_start = 0;
+  bool in_brackets = false;
+  for (size_t i = 0; i <= name.size(); ++i) {
+    if (i < name.size()) {
+      if (name[i] == u'[') in_brackets = true;
+      if (name[i] == u']') in_brackets = false;
+      if (name[i] != separator || in_brackets) continue;
+    }
+    const std::u16string_view part = name.substr(part_start, i - part_start);
+    if (bracket_every_part && !IsBracketed(part)) {
+      out.append(u"[").append(part).append(u"]");
+    } else {
+      AppendName(out, part);
+    }
+    if (i < name.size()) out.push_back(separator);
+    part_start = i + 1;
+  }
+}
+
+// A parameter named after a control ("Forms!Orders!OrderID") is kept
+// without brackets; Access writes it as the reference it stands for, every
+// part bracketed.
+void AppendParameterName(std::u16string& out, std::u16string_view name) {
+  if (name.find(u'!') != std::u16string_view::npos) {
+    AppendQualifiedName(out, name, u'!', true);
+  } else {
+    AppendName(out, name);
+  }
+}
+
+void AppendList(std::u16string& out, const std::vector<std::u16string>& items,
+                std::u16string_view separator = u", ") {
+  for (size_t i = 0; i < items.size(); ++i) {
+    if (i > 0) out.append(separator);
+    out.append(items[i]);
+  }
+}
+
+bool SameName(std::u16string_view a, std::u16string_view b) {
+  return a.size() == b.size() &&
+         std::equal(a.begin(), a.end(), b.begin(),
+                    [](char16_t x, char16_t y) { return FoldCase(x) == FoldCase(y); });
+}
+
+// The stored text of a data-definition or pass-through query ends at its
+// NUL terminator.
+std::u16string StoredText(const std::u16string& text) { return text.substr(0, text.find(u'\0')); }
+
+// A union part is kept as it was typed, but for the line break that ended
+// it before the next UNION (or the end): Jet writes its own CR LF there.
+// Saved texts show both "FROM a\r\nUNION SELECT" and, where the author
+// left a blank line, "FROM a\r\n\r\nUNION SELECT".
+std::u16string_view UnionPartText(std::u16string_view text) {
+  if (!text.empty() && text.back() == u'\n') text.remove_suffix(1);
+  if (!text.empty() && text.back() == u'\r') text.remove_suffix(1);
+  return text;
+}
+
+[[noreturn]] void RaiseQueryCorrupt(std::u16string_view name) {
+  throw Failure(kFailureQueryCorrupt, u"Query '" + std::u16string(name) + u"' is corrupt.");
+}
+
+[[noreturn]] void RaiseQueryTooComplex() {
+  throw Failure(kFailureQueryTooComplex, u"Query is too complex.");
+}
+
+std::u16string Decimal(int32_t value) {
+  std::u16string out;
+  for (const char c : std::to_string(value)) out.push_back(static_cast<char16_t>(c));
+  return out;
+}
+
+bool HasFlag(const QueryRow& row, int16_t bits) { return (row.flag.value_or(0) & bits) != 0; }
+
+using RowList = std::vector<const QueryRow*>;
+
+// The FROM list: tables, and the joins between them nested as their rows
+// combine them. Each join row joins the two sources that hold its tables
+// and the result takes their place at the end of the list; a join row
+// between tables already joined adds to an existing ON condition.
+class FromList {
+ public:
+  FromList(const RowList& tables, const RowList& joins, std::u16string_view query_name);
+  bool empty() const { return tops_.empty(); }
+  std::u16string Text() const;
+
+ private:
+  struct Source {
+    std::u16string table_text;  // a table: its text in the list
+    int left = -1, right = -1;  // a join: its two sides
+    int16_t join_type = 0;
+    std::vector<std::u16string> conditions;
+    std::vector<std::u16string> names;  // every table name or alias inside
+  };
+  bool Holds(int source, std::u16string_view name) const;
+  void AddCondition(int top, const QueryRow& join_row);
+  int TopHolding(std::u16string_view name) const;
+  void AppendSource(std::u16string& out, int source, bool outermost) const;
+
+  std::u16string_view query_name_;
+  std::vector<Source> sources_;
+  std::vector<int> tops_;  // the list's items, in order
+};
+
+FromList::FromList(const RowList& tables, const RowList& joins, std::u16string_view query_name)
+    : query_name_(query_name) {
+  if (joins.size() > kMaxQueryJoins) {
+    RaiseQueryTooComplex();
+  }
+  for (const QueryRow* row : tables) {
+    // A table is its name; a query text in Expression is a derived table,
+    // written "[SELECT ...]. AS alias".
+    const std::optional<std::u16string>& key = row->name2 ? row->name2 : row->name1;
+    if (!key || (!row->name1 && !row->expression)) RaiseQueryCorrupt(query_name_);
+    Source table;
+    if (row->expression) {
+      AppendName(table.table_text, *row->expression);
+      table.table_text.push_back(u'.');
+    }
+    if (row->name1) AppendQualifiedName(table.table_text, *row->name1);
+    if (row->name2) {
+      table.table_text.append(u" AS ");
+      AppendName(table.table_text, *row->name2);
+    }
+    table.names.push_back(*key);
+    sources_.push_back(std::move(table));
+    tops_.push_back(static_cast<int>(sources_.size()) - 1);
+  }
+  for (const QueryRow* row : joins) {
+    if (!row->name1 || !row->name2 || !row->expression || !row->flag ||
+        JoinWord(*row->flag).empty()) {
+      RaiseQueryCorrupt(query_name_);
+    }
+    const int from = TopHolding(*row->name1);
+    const int to = TopHolding(*row->name2);
+    if (from < 0 || to < 0) RaiseQueryCorrupt(query_name_);  // a table the query lacks
+    if (from == to) {
+      AddCondition(tops_[from], *row);
+      continue;
+    }
+    Source join;
+    join.left = tops_[from];
+    join.right = tops_[to];
+    join.join_type = *row->flag;
+    join.conditions.push_back(*row->expression);
+    join.names = sources_[join.left].names;
+    join.names.insert(join.names.end(), sources_[join.right].names.begin(),
+                      sources_[join.right].names.end());
+    tops_.erase(tops_.begin() + std::max(from, to));
+    tops_.erase(tops_.begin() + std::min(from, to));
+    sources_.push_back(std::move(join));
+    tops_.push_back(static_cast<int>(sources_.size()) - 1);
+  }
+}
+
+// A join row between two tables already joined adds its condition to the
+// join that separates them, the innermost one with a table on each side.
+// That join must be of the row's type and, unless inner, have the row's
+// left table on its left side; anything else (an outer join closing a
+// cycle, clashing join types) is not a query Jet would store.
+void FromList::AddCondition(int top, const QueryRow& join_row) {
+  const std::u16string& left_name = *join_row.name1;
+  const std::u16string& right_name = *join_row.name2;
+  int index = top;
+  for (;;) {
+    const Source& join = sources_[index];
+    if (join.left < 0) RaiseQueryCorrupt(query_name_);  // one table joined to itself
+    const bool left_has_left = Holds(join.left, left_name);
+    const bool left_has_right = Holds(join.left, right_name);
+    const bool right_has_left = Holds(join.right, left_name);
+    const bool right_has_right = Holds(join.right, right_name);
+    if (left_has_left && right_has_right) break;
+    if (left_has_right && right_has_left) {
+      if (*join_row.flag != kInnerJoin) RaiseQueryCorrupt(query_name_);
+      break;
+    }
+    if (left_has_left && left_has_right) {
+      index = join.left;
+    } else if (right_has_left && right_has_right) {
+      index = join.right;
+    } else {
+      RaiseQueryCorrupt(query_name_);
+    }
+  }
+  Source& join = sources_[index];
+  if (join.join_type != *join_row.flag) RaiseQueryCorrupt(query_name_);
+  join.conditions.push_back(*join_row.expression);
+}
+
+bool FromList::Holds(int source, std::u16string_view name) const {
+  const std::vector<std::u16string>& names = sources_[source].names;
+  return std::any_of(names.begin(), names.end(),
+                     [&](const std::u16string& held) { return SameName(held, name); });
+}
+
+int FromList::TopHolding(std::u16string_view name) const {
+  for (size_t i = 0; i < tops_.size(); ++i) {
+    if (Holds(tops_[i], name)) return static_cast<int>(i);
+  }
+  return -1;
+}
+
+// Recursion depth is bounded by the number of join rows (kMaxQueryJoins).
+void FromList::AppendSource(std::u16string& out, int index, bool outermost) const {
+  const Source& source = sources_[index];
+  if (source.left < 0) {
+    out.append(source.table_text);
+    return;
+  }
+  if (!outermost) out.push_back(u'(');
+  AppendSource(out, source.left, false);
+  out.append(JoinWord(source.join_type));
+  AppendSource(out, source.right, false);
+  out.append(u" ON ");
+  if (source.conditions.size() > 1) {
+    out.push_back(u'(');
+    AppendList(out, source.conditions, u") AND (");
+    out.push_back(u')');
+  } else {
+    out.append(source.conditions.front());
+  }
+  if (!outermost) out.push_back(u')');
+}
+
+std::u16string FromList::Text() const {
+  std::u16string out;
+  for (size_t i = 0; i < tops_.size(); ++i) {
+    if (i > 0) out.append(u", ");
+    AppendSource(out, tops_[i], true);
+  }
+  return out;
+}
+
+class QueryRebuilder {
+ public:
+  QueryRebuilder(std::u16string_view name, int32_t object_flags, std::span<const QueryRow> rows);
+  StoredQuery Rebuild();
+
+ private:
+  [[noreturn]] void RaiseCorrupt() const { RaiseQueryCorrupt(name_); }
+  const std::u16string& Required(const std::optional<std::u16string>& value) const {
+    if (!value) RaiseCorrupt();
+    return *value;
+  }
+  // Kinds 0 to 11 have a slot each; the end marker, which carries nothing,
+  // shares the last.
+  static size_t Slot(uint8_t kind) { return std::min<size_t>(kind, kOrderByRow + 1); }
+  const RowList& RowsOf(uint8_t kind) const { return by_kind_[Slot(kind)]; }
+  const QueryRow* SingleRowOf(uint8_t kind) const;
+  bool HasOption(int16_t bits) const { return options_ != nullptr && HasFlag(*options_, bits); }
+  int16_t DetermineType(int32_t object_flags) const;
+
+  std::u16string Predicate() const;
+  std::u16string ColumnList(const RowList& columns, bool all_fields_when_none) const;
+  void AppendSourceDatabase(std::u16string& out, const std::optional<std::u16string>& path,
+                            const std::optional<std::u16string>& type) const;
+  void AppendSelect(std::u16string& out, std::u16string_view verb, const RowList& columns,
+                    const RowList& groupings, std::u16string_view into,
+                    bool all_fields_when_none = false) const;
+  void AppendOrderBy(std::u16string& out) const;
+  void AppendParameters(std::u16string& out) const;
+
+  std::u16string SelectText() const;
+  std::u16string CrosstabText() const;
+  std::u16string DeleteText() const;
+  std::u16string UpdateText() const;
+  std::u16string AppendText() const;
+  std::u16string MakeTableText() const;
+  std::u16string UnionText() const;
+
+  std::u16string_view name_;
+  std::array<RowList, kOrderByRow + 2> by_kind_;
+  const QueryRow* type_row_ = nullptr;
+  const QueryRow* options_ = nullptr;
+  int16_t type_ = kQuerySelect;
+};
+
+QueryRebuilder::QueryRebuilder(std::u16string_view name, int32_t object_flags,
+                               std::span<const QueryRow> rows)
+    : name_(name) {
+  if (rows.size() > kMaxQueryRows) RaiseQueryTooComplex();
+  if (rows.empty()) RaiseCorrupt();
+  RowList sorted;
+  sorted.reserve(rows.size());
+  for (const QueryRow& row : rows) {
+    if (!row.attribute || !IsKnownKind(*row.attribute)) RaiseCorrupt();
+    sorted.push_back(&row);
+  }
+  // Jet keeps each kind's rows in the order of their Order counter, which
+  // is big-endian: byte order is number order.
+  const auto order = [](const QueryRow* row) {
+    return row->order ? std::span<const uint8_t>(*row->order) : std::span<const uint8_t>();
+  };
+  std::stable_sort(sorted.begin(), sorted.end(), [&](const QueryRow* a, const QueryRow* b) {
+    if (*a->attribute != *b->attribute) return *a->attribute < *b->attribute;
+    return std::ranges::lexicographical_compare(order(a), order(b));
+  });
+  for (const QueryRow* row : sorted) by_kind_[Slot(*row->attribute)].push_back(row);
+  type_row_ = SingleRowOf(kTypeRow);
+  options_ = SingleRowOf(kOptionsRow);
+  type_ = DetermineType(object_flags);
+}
+
+const QueryRow* QueryRebuilder::SingleRowOf(uint8_t kind) const {
+  const RowList& rows = RowsOf(kind);
+  if (rows.size() > 1) RaiseCorrupt();
+  return rows.empty() ? nullptr : rows.front();
+}
+
+// The catalog's type bits decide; when they are 0 the type row may say
+// otherwise. A type row that contradicts nonzero bits is corrupt, except
+// that a pass-through returning no records (dbQSPTBulk) has the
+// pass-through code.
+int16_t QueryRebuilder::DetermineType(int32_t object_flags) const {
+  int16_t row_type = -1;
+  if (type_row_ != nullptr) {
+    if (!type_row_->flag || *type_row_->flag < 1 ||
+        *type_row_->flag >= static_cast<int16_t>(kTypeByCode.size())) {
+      RaiseCorrupt();
+    }
+    row_type = kTypeByCode[*type_row_->flag];
+  }
+  const int32_t catalog_type = object_flags & 0xF0;
+  if (catalog_type == kQuerySelect) return row_type < 0 ? kQuerySelect : row_type;
+  if (!IsKnownType(catalog_type)) RaiseCorrupt();
+  if (row_type >= 0 && row_type != catalog_type &&
+      !(catalog_type == kQuerySPTBulk && row_type == kQuerySQLPassThrough)) {
+    RaiseCorrupt();
+  }
+  return static_cast<int16_t>(catalog_type);
+}
+
+// "DISTINCT", "DISTINCTROW", "TOP n", "TOP n PERCENT", or a distinct word
+// followed by a TOP clause.
+std::u16string QueryRebuilder::Predicate() const {
+  std::u16string out;
+  if (HasOption(kOptionDistinct)) {
+    out = u"DISTINCT";
+  } else if (HasOption(kOptionDistinctRow)) {
+    out = u"DISTINCTROW";
+  }
+  if (HasOption(kOptionTop)) {
+    if (!out.empty()) out.push_back(u' ');
+    out.append(u"TOP ").append(Required(options_->name1));
+    if (HasOption(kOptionPercent)) out.append(u" PERCENT");
+  }
+  return out;
+}
+
+std::u16string QueryRebuilder::ColumnList(const RowList& columns, bool all_fields_when_none) const {
+  std::vector<std::u16string> items;
+  for (const QueryRow* row : columns) {
+    std::u16string item = Required(row->expression);
+    if (row->name1) {
+      item.append(u" AS ");
+      AppendName(item, *row->name1);
+    }
+    items.push_back(std::move(item));
+  }
+  if (HasOption(kOptionAllFields) || (items.empty() && all_fields_when_none)) {
+    items.emplace_back(u"*");
+  }
+  if (items.empty()) RaiseCorrupt();  // a SELECT of nothing
+  std::u16string out;
+  AppendList(out, items);
+  return out;
+}
+
+// " IN 'path' [type]": the path is written even when empty.
+void QueryRebuilder::AppendSourceDatabase(std::u16string& out,
+                                          const std::optional<std::u16string>& path,
+                                          const std::optional<std::u16string>& type) const {
+  if (!path && !type) return;
+  out.append(u" IN '").append(path.value_or(u"")).append(u"'");
+  if (type) out.append(u" [").append(*type).append(u"]");
+}
+
+// verb [predicate] columns [into] and the FROM, WHERE, GROUP BY, HAVING and
+// ORDER BY lines.
+void QueryRebuilder::AppendSelect(std::u16string& out, std::u16string_view verb,
+                                  const RowList& columns, const RowList& groupings,
+                                  std::u16string_view into, bool all_fields_when_none) const {
+  out.append(verb).push_back(u' ');
+  const std::u16string predicate = Predicate();
+  if (!predicate.empty()) out.append(predicate).push_back(u' ');
+  out.append(ColumnList(columns, all_fields_when_none)).append(into);
+
+  const FromList from(RowsOf(kTableRow), RowsOf(kJoinRow), name_);
+  if (!from.empty()) {
+    out.append(kLineBreak).append(u"FROM ").append(from.Text());
+    if (const QueryRow* database = SingleRowOf(kSourceDatabaseRow)) {
+      AppendSourceDatabase(out, database->name1, database->expression);
+    }
+  }
+  if (const QueryRow* where = SingleRowOf(kWhereRow)) {
+    out.append(kLineBreak).append(u"WHERE ").append(Required(where->expression));
+  }
+  if (!groupings.empty()) {
+    std::vector<std::u16string> items;
+    for (const QueryRow* row : groupings) items.push_back(Required(row->expression));
+    out.append(kLineBreak).append(u"GROUP BY ");
+    AppendList(out, items);
+  }
+  if (const QueryRow* having = SingleRowOf(kHavingRow)) {
+    out.append(kLineBreak).append(u"HAVING ").append(Required(having->expression));
+  }
+  AppendOrderBy(out);
+}
+
+// ORDER BY line: Name1 "D" marks a descending key.
+void QueryRebuilder::AppendOrderBy(std::u16string& out) const {
+  const RowList& orderings = RowsOf(kOrderByRow);
+  if (orderings.empty()) return;
+  std::vector<std::u16string> items;
+  for (const QueryRow* row : orderings) {
+    items.push_back(Required(row->expression));
+    if (row->name1 && SameName(*row->name1, u"D")) items.back().append(u" DESC");
+  }
+  out.append(kLineBreak).append(u"ORDER BY ");
+  AppendList(out, items);
+}
+
+void QueryRebuilder::AppendParameters(std::u16string& out) const {
+  const RowList& parameters = RowsOf(kParameterRow);
+  if (parameters.empty()) return;
+  std::vector<std::u16string> items;
+  for (const QueryRow* row : parameters) {
+    const std::u16string_view type_name = ParameterTypeName(row->flag.value_or(-1));
+    if (type_name.empty()) RaiseCorrupt();
+    std::u16string item;
+    AppendParameterName(item, Required(row->name1));
+    item.append(u" ").append(type_name);
+    if (*row->flag == kParameterText && row->lv_extra.value_or(0) > 0) {
+      item.append(u" ( ").append(Decimal(*row->lv_extra)).append(u" )");
+    }
+    items.push_back(std::move(item));
+  }
+  out.append(u"PARAMETERS ");
+  AppendList(out, items);
+  out.append(u";").append(kLineBreak);
+}
+
+std::u16string QueryRebuilder::SelectText() const {
+  std::u16string out;
+  AppendSelect(out, u"SELECT", RowsOf(kColumnRow), RowsOf(kGroupByRow), u"");
+  return out;
+}
+
+std::u16string QueryRebuilder::MakeTableText() const {
+  if (type_row_ == nullptr) RaiseCorrupt();
+  std::u16string into = u" INTO ";
+  AppendQualifiedName(into, Required(type_row_->name1));
+  AppendSourceDatabase(into, type_row_->name2, type_row_->expression);
+  std::u16string out;
+  AppendSelect(out, u"SELECT", RowsOf(kColumnRow), RowsOf(kGroupByRow), into);
+  return out;
+}
+
+// TRANSFORM value / SELECT row headings ... / PIVOT column. The pivot's own
+// GROUP BY row is implied by PIVOT and not written.
+std::u16string QueryRebuilder::CrosstabText() const {
+  RowList value, pivot, headings, heading_groups;
+  for (const QueryRow* row : RowsOf(kColumnRow)) {
+    if (HasFlag(*row, kCrosstabPivot)) {
+      pivot.push_back(row);
+    } else if (HasFlag(*row, kCrosstabRowHeading)) {
+      headings.push_back(row);
+    } else {
+      value.push_back(row);
+    }
+  }
+  for (const QueryRow* row : RowsOf(kGroupByRow)) {
+    if (HasFlag(*row, kCrosstabRowHeading)) heading_groups.push_back(row);
+  }
+  if (value.size() != 1 || pivot.size() != 1) RaiseCorrupt();
+  std::u16string out = u"TRANSFORM ";
+  out.append(Required(value.front()->expression));
+  if (value.front()->name1) {
+    out.append(u" AS ");
+    AppendName(out, *value.front()->name1);
+  }
+  out.append(kLineBreak);
+  AppendSelect(out, u"SELECT", headings, heading_groups, u"");
+  out.append(kLineBreak).append(u"PIVOT ").append(Required(pivot.front()->expression));
+  return out;
+}
+
+// DELETE columns / FROM ...; Jet stores "DELETE FROM t" with no columns,
+// and writes it back as "DELETE *".
+std::u16string QueryRebuilder::DeleteText() const {
+  std::u16string out;
+  AppendSelect(out, u"DELETE", RowsOf(kColumnRow), RowsOf(kGroupByRow), u"",
+               /*all_fields_when_none=*/true);
+  return out;
+}
+
+// UPDATE tables SET target = value, ... / WHERE ...
+std::u16string QueryRebuilder::UpdateText() const {
+  const FromList tables(RowsOf(kTableRow), RowsOf(kJoinRow), name_);
+  const RowList& assignments = RowsOf(kColumnRow);
+  if (tables.empty() || assignments.empty()) RaiseCorrupt();
+  std::u16string out = u"UPDATE ";
+  const std::u16string predicate = Predicate();
+  if (!predicate.empty()) out.append(predicate).push_back(u' ');
+  out.append(tables.Text());
+  if (const QueryRow* database = SingleRowOf(kSourceDatabaseRow)) {
+    AppendSourceDatabase(out, database->name1, database->expression);
+  }
+  out.append(u" SET ");
+  std::vector<std::u16string> items;
+  for (const QueryRow* row : assignments) {
+    std::u16string item;
+    AppendQualifiedName(item, Required(row->name2));
+    item.append(u" = ").append(Required(row->expression));
+    items.push_back(std::move(item));
+  }
+  AppendList(out, items);
+  if (const QueryRow* where = SingleRowOf(kWhereRow)) {
+    out.append(kLineBreak).append(u"WHERE ").append(Required(where->expression));
+  }
+  return out;
+}
+
+// INSERT INTO target [( columns )] [IN ...] / VALUES (...) or a SELECT.
+// The target columns are the rows' Name2; either every row names one or
+// none does.
+std::u16string QueryRebuilder::AppendText() const {
+  if (type_row_ == nullptr) RaiseCorrupt();
+  RowList values, columns;
+  for (const QueryRow* row : RowsOf(kColumnRow)) {
+    (HasFlag(*row, kAppendValue) ? values : columns).push_back(row);
+  }
+  if (!values.empty() && !columns.empty()) RaiseCorrupt();  // VALUES and SELECT at once
+  const RowList& sources = values.empty() ? columns : values;
+  std::vector<std::u16string> targets;
+  for (const QueryRow* row : sources) {
+    if (!row->name2) continue;
+    targets.emplace_back();
+    AppendQualifiedName(targets.back(), *row->name2);
+  }
+  if (!targets.empty() && targets.size() != sources.size()) RaiseCorrupt();
+
+  std::u16string out = u"INSERT INTO ";
+  AppendQualifiedName(out, Required(type_row_->name1));
+  if (!targets.empty()) {
+    out.append(u" ( ");
+    AppendList(out, targets);
+    out.append(u" )");
+  }
+  AppendSourceDatabase(out, type_row_->name2, type_row_->expression);
+  out.append(kLineBreak);
+  if (!values.empty()) {
+    std::vector<std::u16string> items;
+    for (const QueryRow* row : values) items.push_back(Required(row->expression));
+    out.append(u"VALUES (");
+    AppendList(out, items);
+    out.append(u")");
+  } else {
+    AppendSelect(out, u"SELECT", columns, RowsOf(kGroupByRow), u"");
+  }
+  return out;
+}
+
+// left part / UNION [ALL] right part / ORDER BY ...; the left part holds
+// any earlier UNIONs itself.
+std::u16string QueryRebuilder::UnionText() const {
+  const QueryRow* left = nullptr;
+  const QueryRow* right = nullptr;
+  for (const QueryRow* row : RowsOf(kTableRow)) {
+    const std::u16string& part = Required(row->name2);
+    const QueryRow** slot = part == kUnionLeftPart    ? &left
+                            : part == kUnionRightPart ? &right
+                                                      : nullptr;
+    if (slot == nullptr || *slot != nullptr) RaiseCorrupt();
+    *slot = row;
+  }
+  if (left == nullptr || right == nullptr) RaiseCorrupt();
+  std::u16string out(UnionPartText(Required(left->expression)));
+  out.append(kLineBreak).append(HasOption(kOptionDistinct) ? u"UNION " : u"UNION ALL ");
+  out.append(UnionPartText(Required(right->expression)));
+  AppendOrderBy(out);
+  return out;
+}
+
+StoredQuery QueryRebuilder::Rebuild() {
+  StoredQuery query;
+  query.type = type_;
+  query.returns_records = type_ != kQuerySPTBulk;
+  if (type_ == kQueryDDL || type_ == kQuerySQLPassThrough || type_ == kQuerySPTBulk) {
+    if (type_row_ == nullptr) RaiseCorrupt();
+    query.sql = StoredText(Required(type_row_->expression));
+    if (type_ != kQueryDDL) query.connect = type_row_->name1.value_or(u"");
+    return query;
+  }
+  AppendParameters(query.sql);
+  switch (type_) {
+    case kQuerySelect:
+      query.sql.append(SelectText());
+      break;
+    case kQueryCrosstab:
+      query.sql.append(CrosstabText());
+      break;
+    case kQueryDelete:
+      query.sql.append(DeleteText());
+      break;
+    case kQueryUpdate:
+      query.sql.append(UpdateText());
+      break;
+    case kQueryAppend:
+      query.sql.append(AppendText());
+      break;
+    case kQueryMakeTable:
+      query.sql.append(MakeTableText());
+      break;
+    default:
+      query.sql.append(UnionText());
+      break;
+  }
+  if (HasOption(kOptionOwnerAccess))
+    query.sql.append(kLineBreak).append(u"WITH OWNERACCESS OPTION");
+  query.sql.append(u";").append(kLineBreak);
+  return query;
+}
+
+}  // namespace
+
+StoredQuery RebuildQuery(std::u16string_view name, int32_t object_flags,
+                         std::span<const QueryRow> rows) {
+  return QueryRebuilder(name, object_flags, rows).Rebuild();
+}
+
+}  // namespace jetstruct::dbmodel
