@@ -1,6 +1,6 @@
 // Writes the committed seed images of the fuzz corpus: small Jet 3 and Jet 4
 // databases built in memory, so that the corpus owes nothing to third-party
-// files. Run once: make_seeds <folder>.
+// files. Run once: make_jet_seeds fuzz/corpus/fuzz_jet_database.
 #include <fstream>
 #include <string>
 
