@@ -41,18 +41,16 @@ int DigitValue(char16_t c, int radix) {
   return value < radix ? value : -1;
 }
 
-// "&H" and "&O" numbers: up to 16 bits they are a signed 16-bit value, up
-// to 32 bits a signed 32-bit value; beyond that they overflow.
+// The value of the "&H" or "&O" digits; it must fit a signed 32-bit integer.
 int32_t RadixNumber(std::u16string_view digits, int radix) {
-  uint64_t value = 0;
+  int64_t value = 0;
   for (const char16_t c : digits) {
     const int digit = DigitValue(c, radix);
     if (digit < 0) break;
-    value = value * static_cast<unsigned>(radix) + static_cast<unsigned>(digit);
-    if (value > 0xFFFFFFFFu) RaiseSystemFailure(kOverflow);
+    value = value * radix + digit;
+    if (value > std::numeric_limits<int32_t>::max()) RaiseSystemFailure(kOverflow);
   }
-  if (value <= 0xFFFF) return static_cast<int16_t>(static_cast<uint16_t>(value));
-  return static_cast<int32_t>(static_cast<uint32_t>(value));
+  return static_cast<int32_t>(value);
 }
 
 // A decimal number as read: its value is the mantissa's digits (integer and

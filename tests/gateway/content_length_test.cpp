@@ -48,10 +48,11 @@ INSTANTIATE_TEST_SUITE_P(
         LengthCase{"SignAlone", u"-", 0},
         LengthCase{"CarriageReturnEnds", u"1\r2", 1},
         LengthCase{"Hexadecimal", u"&H1F", 31},
-        LengthCase{"HexadecimalSixteenBit", u"&HFFFF", -1},
-        LengthCase{"HexadecimalThirtyTwoBit", u"&H10000", 65536},
-        LengthCase{"HexadecimalAllOnes", u"&HFFFFFFFF", -1},
+        LengthCase{"HexadecimalSixteenBitsSet", u"&HFFFF", 65535},
+        LengthCase{"HexadecimalLargest", u"&H7FFFFFFF", 2147483647},
+        LengthCase{"HexadecimalBlanksAndLowerCase", u" & h 1f", 31},
         LengthCase{"Octal", u"&O17", 15},
+        LengthCase{"OctalSixteenBitsSet", u"&O177777", 65535},
         LengthCase{"HexadecimalNoDigits", u"&H", 0},
         LengthCase{"Largest", u"2147483647", 2147483647},
         LengthCase{"Smallest", u"-2147483648", -2147483647 - 1},
@@ -67,7 +68,8 @@ TEST_P(ContentLengthOverflow, RaisesOverflow) {
 
 INSTANTIATE_TEST_SUITE_P(Texts, ContentLengthOverflow,
                          testing::Values(u"99999999999", u"2147483648", u"-2147483649", u"1E400",
-                                         u"2147483647.5", u"&H100000000",
+                                         u"2147483647.5", u"&H80000000", u"&HFFFFFFFF",
+                                         u"&H100000000", u"&O20000000000",
                                          u"1E99999999999999999999", u"21474836475E-1"));
 
 }  // namespace
