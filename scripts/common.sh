@@ -2,13 +2,16 @@
 # shellcheck shell=bash
 
 # What building and testing needs (the test build, the sanitized build, the
-# libFuzzer build, and the cross-check against libmdb).
-TEST_PACKAGES=(cmake make g++ libc6-dev clang libclang-rt-14-dev
+# libFuzzer build, the cross-check against libmdb, and the server and browser
+# tests).
+TEST_PACKAGES=(cmake make g++ libc6-dev clang libclang-rt-14-dev lighttpd apache2 nginx fcgiwrap
+               chromium fonts-noto-cjk curl
                libgtest-dev libgmock-dev libbenchmark-dev mdbtools mdbtools-dev python3)
 # What serving the program needs.
 DEMO_PACKAGES=(cmake make g++ libc6-dev lighttpd)
 # What the start-up benchmark needs besides a build.
-BENCH_PACKAGES=(cmake make g++ libc6-dev libgtest-dev hyperfine valgrind python3)
+BENCH_PACKAGES=(cmake make g++ libc6-dev libgtest-dev hyperfine valgrind python3 lighttpd wrk curl
+                mdbtools strace)
 
 # Installs those of the named packages that are not installed yet.
 install_missing() {

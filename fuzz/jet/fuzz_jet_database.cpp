@@ -1,0 +1,21 @@
+// Fuzz target: a whole database image through open and the full walk a
+// report makes (catalog, every table definition, property blocks, the rows
+// of the relationship and query tables). Only the engine's own failure may
+// come out; anything else, a crash or a hang is a bug.
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+#include "full_walk.h"
+#include "platform/failure.h"
+#include "report/dbmodel/jet/database.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  try {
+    jetstruct::jet::Database db = jetstruct::jet::Database::FromBytes(
+        std::string_view(reinterpret_cast<const char*>(data), size), u"fuzz");
+    jetstruct::jet::testing::FullWalk(db);
+  } catch (const jetstruct::Failure&) {
+  }
+  return 0;
+}

@@ -1,0 +1,109 @@
+#include "platform/locale_text.h"
+
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+
+#include "platform/failure.h"
+
+namespace jetstruct::platform {
+namespace {
+
+// Whole days of the OLE range: 0100/01/01 and 9999/12/31.
+constexpr int64_t kFirstOleDay = -657434;
+constexpr int64_t kLastOleDay = 2958465;
+// 1899/12/30 counted from 0000/03/01 of the proleptic Gregorian calendar.
+constexpr int64_t kOleEpochFromMarchYear0 = 693899;
+constexpr int64_t kSecondsPerDay = 86400;
+
+struct CivilDate {
+  int64_t year;
+  int month;
+  int day;
+};
+
+// Day number counted from 0000/03/01 to a Gregorian date. Counting years
+// from March puts the leap day last, so a 400-year era has a fixed shape.
+CivilDate CivilFromDays(int64_t days) {
+  const int64_t era = (days >= 0 ? days : days - 146096) / 146097;
+  const int64_t day_of_era = days - era * 146097;
+  const int64_t year_of_era =
+      (day_of_era - day_of_era / 1460 + day_of_era / 36524 - day_of_era / 146096) / 365;
+  const int64_t day_of_year = day_of_era - (365 * year_of_era + year_of_era / 4 - year_of_era / 100);
+  const int64_t month_from_march = (5 * day_of_year + 2) / 153;
+  const int day = static_cast<int>(day_of_year - (153 * month_from_march + 2) / 5 + 1);
+  const int month = static_cast<int>(month_from_march < 10 ? month_from_march + 3 : month_from_march - 9);
+  const int64_t year = year_of_era + era * 400 + (month <= 2 ? 1 : 0);
+  return {year, month, day};
+}
+
+// The decimal digits of `value` (0 or more), led by zeros to `width`.
+void AppendDigits(std::u16string& text, int64_t value, int width) {
+  char16_t digits[20];
+  int count = 0;
+  do {
+    digits[count++] = static_cast<char16_t>(u'0' + value % 10);
+    value /= 10;
+  } while (value != 0);
+  for (int i = count; i < width; ++i) text.push_back(u'0');
+  while (count > 0) text.push_back(digits[--count]);
+}
+
+std::u16string Widen(const char* ascii, int length) {
+  std::u16string text;
+  text.reserve(static_cast<size_t>(length));
+  for (int i = 0; i < length; ++i) text.push_back(static_cast<char16_t>(ascii[i]));
+  return text;
+}
+
+}  // namespace
+
+std::u16string DateTimeText(double ole_date) {
+  if (!(ole_date > static_cast<double>(kFirstOleDay - 1) &&
+        ole_date < static_cast<double>(kLastOleDay + 1))) {
+    RaiseSystemFailure(kInvalidArgument);
+  }
+  const double whole = std::trunc(ole_date);
+  int64_t day = static_cast<int64_t>(whole);
+  int64_t seconds = static_cast<int64_t>(std::floor(std::fabs(ole_date - whole) * kSecondsPerDay + 0.5));
+  // The whole part names the calendar day (-1 is 1899/12/29, and -0.5 still
+  // falls on 1899/12/30); the time runs forward from that day's midnight, so
+  // a time that rounds up to 24:00:00 is midnight of the next day.
+  bool on_epoch_day = day == 0;
+  if (seconds == kSecondsPerDay) {
+    seconds = 0;
+    day += 1;
+    on_epoch_day = day == 0;
+  }
+  if (day > kLastOleDay) RaiseSystemFailure(kInvalidArgument);
+  std::u16string text;
+  text.reserve(19);  // "yyyy/MM/dd HH:mm:ss"
+  if (!on_epoch_day) {
+    const CivilDate date = CivilFromDays(day + kOleEpochFromMarchYear0);
+    AppendDigits(text, date.year, 4);
+    text.push_back(u'/');
+    AppendDigits(text, date.month, 2);
+    text.push_back(u'/');
+    AppendDigits(text, date.day, 2);
+  }
+  if (on_epoch_day || seconds != 0) {
+    if (!on_epoch_day) text.push_back(u' ');
+    AppendDigits(text, seconds / 3600, 1);
+    text.push_back(u':');
+    AppendDigits(text, seconds / 60 % 60, 2);
+    text.push_back(u':');
+    AppendDigits(text, seconds % 60, 2);
+  }
+  return text;
+}
+
+std::u16string TruthText(bool value) { return value ? u"True" : u"False"; }
+
+std::u16string DoubleText(double value) {
+  if (value == 0) return u"0";  // negative zero too
+  char buffer[40];
+  const int length = std::snprintf(buffer, sizeof buffer, "%.15G", value);
+  return Widen(buffer, length);
+}
+
+}  // namespace jetstruct::platform

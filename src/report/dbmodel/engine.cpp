@@ -1,0 +1,68 @@
+// The engine, its default workspace and the open Database.
+#include <memory>
+
+#include "report/dbmodel/dao_values.h"
+#include "report/dbmodel/model.h"
+#include "report/dbmodel/opened_database.h"
+#include "report/dbmodel/row_values.h"
+
+namespace jetstruct::dbmodel {
+namespace {
+
+class JetDatabase final : public Database {
+ public:
+  explicit JetDatabase(SharedDatabase database) : database_(std::move(database)) {}
+
+  Text Name() const override { return database_->name(); }
+  Text Connect() const override { return {}; }
+  Text Version() const override { return VersionText(database_->file().header().version_byte); }
+  Truth Transactions() const override { return kTrue; }
+  Truth Updatable() const override { return ToTruth(database_->updatable()); }
+  int16_t QueryTimeout() const override { return 60; }
+  int32_t CollatingOrder() const override { return database_->file().header().sort_order; }
+  int32_t RecordsAffected() const override { return 0; }
+  std::unique_ptr<Collection<TableDef>> TableDefs() const override {
+    return MakeTableDefs(database_);
+  }
+  std::unique_ptr<Collection<Relation>> Relations() const override {
+    return MakeRelations(database_);
+  }
+  std::unique_ptr<Collection<QueryDef>> QueryDefs() const override {
+    return MakeQueryDefs(database_);
+  }
+
+ private:
+  SharedDatabase database_;
+};
+
+class DefaultWorkspace final : public Workspace {
+ public:
+  std::unique_ptr<Database> OpenDatabase(const Text& name) override {
+    return std::make_unique<JetDatabase>(std::make_shared<const OpenedDatabase>(name));
+  }
+};
+
+class Workspaces final : public Collection<Workspace> {
+ public:
+  int32_t Count() const override { return 1; }
+  std::unique_ptr<Workspace> Item(int32_t index) const override {
+    if (index != 0) RaiseModelFailure(kItemNotFound);
+    return std::make_unique<DefaultWorkspace>();
+  }
+};
+
+class JetEngine final : public Engine {
+ public:
+  std::unique_ptr<Collection<Workspace>> Workspaces() override {
+    return std::make_unique<class Workspaces>();
+  }
+};
+
+}  // namespace
+
+Engine& DBEngine() {
+  static JetEngine engine;
+  return engine;
+}
+
+}  // namespace jetstruct::dbmodel

@@ -1,0 +1,309 @@
+// Read-only access to a Jet database file (.mdb of Jet 3 and Jet 4, .accdb
+// of ACE): the header page, the catalog (MSysObjects), table definitions,
+// the rows of a table, and property blocks.
+//
+// Every byte of the file is distrusted: each page number, offset, length and
+// count is checked before use, every walk of pages and chains is bounded and
+// never visits a page twice. Anything the file does not allow raises
+// jetstruct::Failure with a Jet error number and its text (see the
+// kFailure* numbers below); nothing is read outside the file or a page.
+//
+// Only the pages a request needs are read. Opening reads the header page;
+// the catalog, a table definition or a table's rows are read when asked for.
+// A table's row count comes from its definition, never from its rows.
+#ifndef JETSTRUCT_REPORT_DBMODEL_JET_DATABASE_H_
+#define JETSTRUCT_REPORT_DBMODEL_JET_DATABASE_H_
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+namespace jetstruct::jet {
+
+// Jet's numbers for the failures this engine raises. Their texts are those of
+// the DAO engine, with the database name as given in quotes.
+inline constexpr int32_t kFailureFileNotFound = 3024;  // no such file
+inline constexpr int32_t kFailureInvalidPath = 3044;   // folder part missing
+inline constexpr int32_t kFailureCannotOpen = 3051;    // permission, a folder
+inline constexpr int32_t kFailureUnrecognizedFormat = 3343;
+inline constexpr int32_t kFailureCorrupt = 3049;
+inline constexpr int32_t kFailurePassword = 3031;      // database password set
+inline constexpr int32_t kFailureDecrypt = 3161;       // cannot decrypt pages
+
+enum class Format {
+  kJet3,  // Access 95/97, 2 KiB pages
+  kJet4,  // Access 2000-2003, 4 KiB pages
+  kAce,   // Access 2007 and later (.accdb), 4 KiB pages
+};
+
+// Facts of the header page (page 0), after its masked region is unmasked.
+struct HeaderFacts {
+  Format format = Format::kJet3;
+  uint8_t version_byte = 0;      // 0 Jet 3, 1 Jet 4, 2.. ACE (2 = 2007, 3 = 2010, 5 = 2016, 6 = 2019)
+  uint16_t code_page = 0;        // the database's code page (Jet 3 text)
+  uint16_t sort_order = 0;       // collating order, an LCID such as 1033
+  uint8_t sort_order_version = 0;  // Jet 4 and ACE only; 0 on Jet 3
+  uint32_t page_key = 0;         // 0: pages not encrypted
+  double creation_date = 0;      // Jet 4 and ACE only (OLE date); 0 on Jet 3
+  bool password_set = false;     // never true for an opened database
+};
+
+// Jet column type codes as stored in a column entry.
+enum ColumnType : uint8_t {
+  kTypeBoolean = 0x01,
+  kTypeByte = 0x02,
+  kTypeInteger = 0x03,
+  kTypeLong = 0x04,
+  kTypeCurrency = 0x05,
+  kTypeSingle = 0x06,
+  kTypeDouble = 0x07,
+  kTypeDateTime = 0x08,
+  kTypeBinary = 0x09,
+  kTypeText = 0x0A,
+  kTypeOle = 0x0B,
+  kTypeMemo = 0x0C,
+  kTypeGuid = 0x0F,
+  kTypeNumeric = 0x10,    // Jet 4 / ACE Decimal, 17 bytes
+  kTypeBigBinary = 0x11,  // fixed binary longer than 255 bytes
+  kTypeComplex = 0x12,    // ACE: key of a complex (multivalued) column
+  kTypeBigInt = 0x13,     // ACE 2016+
+  kTypeExtDateTime = 0x14,  // ACE 2019: 42 bytes of ASCII
+};
+
+// Column flags byte.
+inline constexpr uint8_t kColumnFixed = 0x01;
+inline constexpr uint8_t kColumnUpdatable = 0x02;
+inline constexpr uint8_t kColumnAutoLong = 0x04;
+inline constexpr uint8_t kColumnHiddenSystem = 0x10;
+inline constexpr uint8_t kColumnSecurityId = 0x20;
+inline constexpr uint8_t kColumnAutoGuid = 0x40;
+inline constexpr uint8_t kColumnHyperlink = 0x80;
+// Jet 4 / ACE extra flags byte.
+inline constexpr uint8_t kColumnCompressedUnicode = 0x01;
+inline constexpr uint8_t kColumnCalculated = 0xC0;
+
+// One column entry of a table definition.
+struct Column {
+  std::u16string name;
+  uint8_t type = 0;             // a ColumnType
+  uint16_t number = 0;          // column number: position in the row's data, counts deleted columns
+  uint16_t id = 0;              // the column's id, given at creation, never renumbered
+  uint16_t variable_index = 0;  // slot in the row's variable-length offset table
+  uint16_t fixed_offset = 0;    // offset in the row's fixed-length area
+  uint16_t length = 0;          // length in bytes (Text: bytes, so Jet 4 Text(50) is 100; Memo/OLE 0)
+  uint8_t flags = 0;            // kColumn* flags
+  uint8_t extra_flags = 0;      // Jet 4 / ACE kColumnCompressedUnicode, kColumnCalculated; 0 on Jet 3
+  uint16_t sort_order = 0;      // per-column collating order (LCID); Jet 4 text columns carry it in
+                                // the bytes precision and scale use on a Decimal column
+  uint8_t sort_order_version = 0;  // Jet 4 / ACE only
+  uint16_t code_page = 0;       // Jet 3 text columns only; 0 elsewhere
+  uint8_t precision = 0;        // Decimal only
+  uint8_t scale = 0;            // Decimal only
+
+  bool fixed() const { return (flags & kColumnFixed) != 0; }
+};
+
+inline constexpr size_t kMaxIndexKeys = 10;
+
+struct IndexKey {
+  uint16_t column_number = 0;  // matches Column::number
+  bool ascending = true;
+  friend bool operator==(const IndexKey&, const IndexKey&) = default;
+};
+
+// Index flags byte of a real index.
+inline constexpr uint8_t kIndexUnique = 0x01;
+inline constexpr uint8_t kIndexIgnoreNulls = 0x02;
+inline constexpr uint8_t kIndexRequired = 0x08;
+
+// A real (physical) index: the key and the stored statistics.
+struct RealIndex {
+  std::vector<IndexKey> keys;   // in key order, unused slots left out
+  uint8_t flags = 0;            // kIndex* flags
+  uint32_t unique_entry_count = 0;  // the count Jet keeps of distinct entries (only grows)
+  uint32_t first_page = 0;
+};
+
+// Logical index types.
+inline constexpr uint8_t kIndexTypeNormal = 0;
+inline constexpr uint8_t kIndexTypePrimary = 1;
+inline constexpr uint8_t kIndexTypeForeign = 2;
+
+// A logical index (what the user sees as an index), backed by a real index.
+struct LogicalIndex {
+  std::u16string name;
+  int32_t number = 0;         // logical number; numbering may have gaps
+  int32_t real_index = 0;     // position in TableDefinition::real_indexes (checked)
+  uint8_t type = 0;           // kIndexType*
+  // Foreign-key reference (type kIndexTypeForeign): the other side.
+  uint8_t related_table_type = 0;  // 1: this table is the primary side, 2: the foreign side
+  int32_t related_index = -1;      // logical index number in the related table, -1 if none
+  uint32_t related_table_page = 0; // TDEF page of the related table
+  uint8_t cascade_updates = 0;
+  uint8_t cascade_deletes = 0;     // 0x01 cascade delete, 0x02 cascade to null (ACE)
+};
+
+// Table types of a table definition.
+inline constexpr uint8_t kTableTypeUser = 0x4E;
+inline constexpr uint8_t kTableTypeSystem = 0x53;
+
+struct TableDefinition {
+  uint32_t page = 0;            // the first TDEF page
+  uint8_t table_type = 0;       // kTableType*
+  uint32_t row_count = 0;
+  uint16_t max_columns = 0;     // columns a row may carry, deleted ones included
+  uint16_t variable_columns = 0;
+  uint32_t usage_map = 0;       // row pointer to the map of the table's data pages
+  std::vector<Column> columns;  // in stored (entry) order
+  std::vector<RealIndex> real_indexes;
+  std::vector<LogicalIndex> logical_indexes;  // in stored order
+
+  // Position of the column of that name (exact, case-insensitive for ASCII
+  // letters as Jet names are) in `columns`, or nullopt.
+  std::optional<size_t> FindColumn(std::u16string_view name) const;
+};
+
+// Typed values of a row or a property.
+struct Null {
+  friend bool operator==(const Null&, const Null&) = default;
+};
+struct DateValue {  // days since 1899-12-30 (OLE Automation date), as stored
+  double days = 0;
+  friend bool operator==(const DateValue&, const DateValue&) = default;
+};
+struct CurrencyValue {  // ten-thousandths
+  int64_t scaled = 0;
+  friend bool operator==(const CurrencyValue&, const CurrencyValue&) = default;
+};
+struct GuidValue {  // bytes as stored
+  std::array<uint8_t, 16> bytes{};
+  friend bool operator==(const GuidValue&, const GuidValue&) = default;
+};
+struct DecimalValue {  // Jet 4 / ACE Decimal: sign and the 16 magnitude bytes as stored
+  bool negative = false;
+  std::array<uint8_t, 16> magnitude{};  // the bytes after the sign byte, as stored
+  uint8_t scale = 0;                    // from the column definition
+  friend bool operator==(const DecimalValue&, const DecimalValue&) = default;
+};
+using Bytes = std::string;  // binary values (Binary, OLE, unknown types)
+
+// bool: Boolean; int32_t: Byte, Integer, Long; int64_t: BigInt;
+// double: Single, Double; text: Text, Memo.
+using Value = std::variant<Null, bool, int32_t, int64_t, double, DateValue, CurrencyValue,
+                           GuidValue, DecimalValue, std::u16string, Bytes>;
+
+// One MSysObjects row.
+struct CatalogEntry {
+  int32_t id = 0;          // for a table, Id & 0x00FFFFFF is its TDEF page
+  int32_t parent_id = 0;
+  std::u16string name;
+  int16_t type = 0;        // 1 table, 2 database object, 3 container, 4 ODBC link,
+                           // 5 query, 6 link, 8 relationship, negative: Access objects
+  int32_t flags = 0;
+  std::optional<double> date_create;  // OLE dates, exact; nullopt when Null
+  std::optional<double> date_update;
+  std::u16string database;      // empty when Null
+  std::u16string connect;
+  std::u16string foreign_name;
+  Bytes lv_prop;                // the property block, empty when Null
+
+  uint32_t tdef_page() const { return static_cast<uint32_t>(id) & 0x00FFFFFFu; }
+};
+
+// A named property with its Jet data type and value.
+struct Property {
+  std::u16string name;
+  uint8_t type = 0;   // a ColumnType
+  uint8_t flags = 0;  // 0x01: DDL property
+  Value value;
+};
+
+// The properties of one object or sub-object (column, index).
+inline constexpr uint16_t kPropertiesOfObject = 0x0000;
+inline constexpr uint16_t kPropertiesOfColumn = 0x0001;
+inline constexpr uint16_t kPropertiesOfIndex = 0x0002;
+
+struct PropertySet {
+  uint16_t kind = kPropertiesOfObject;  // kPropertiesOf*
+  std::u16string name;                  // empty for the object itself
+  std::vector<Property> properties;     // in stored order
+};
+
+// A row of a table; values are in the order of the columns asked for.
+struct Row {
+  std::vector<Value> values;
+};
+
+struct DatabaseState;  // the open file and what was read from its header
+
+class Database {
+ public:
+  // Opens the file at `path` (a UTF-8 file-system path); `name` is the name
+  // as the caller gave it and appears in failure texts. Reads the header
+  // page only.
+  // Raises 3024 when the file does not exist, 3044 when its folder does not,
+  // 3051 when it cannot be opened or read (permission, a folder), 3343 when
+  // it is not a Jet or ACE database, 3049 when the header is damaged, 3031
+  // when a database password is set (or the ACE file is password-encrypted),
+  // 3161 when its pages cannot be decrypted.
+  static Database Open(const std::string& path, std::u16string name);
+
+  // The same over bytes already in memory (tests, fuzzing). The bytes are
+  // copied.
+  static Database FromBytes(std::string_view bytes, std::u16string name);
+
+  Database(Database&&) noexcept;
+  Database& operator=(Database&&) noexcept;
+  ~Database();
+
+  const HeaderFacts& header() const;
+  const std::u16string& name() const;
+
+  // Every row of MSysObjects, in stored order. Raises 3049 when the
+  // catalog cannot be read.
+  std::vector<CatalogEntry> ReadCatalog() const;
+
+  // The table definition starting at `tdef_page`. Raises 3049 when it is
+  // not a valid table definition.
+  TableDefinition ReadTableDefinition(uint32_t tdef_page) const;
+
+  // Every live row of the table (deleted rows skipped, overflow rows
+  // followed), with the values of the named columns only, in the order
+  // given. A name the table does not have yields Null in every row.
+  // Long values (Memo, OLE) are read in full. Raises 3049 on damage.
+  std::vector<Row> ReadRows(const TableDefinition& table,
+                            std::span<const std::u16string_view> column_names) const;
+
+  // Decodes a property block (MSysObjects.LvProp): every set, with the
+  // properties of the names given (exact names; all of them when none are
+  // given), in stored order. An empty block gives no sets. Raises 3049 when
+  // the block is damaged, whichever properties are asked for.
+  std::vector<PropertySet> ReadProperties(
+      std::string_view block, std::span<const std::u16string_view> names = {}) const;
+
+  // Text of this database's Jet 3 code page (or UCS-2 on Jet 4 / ACE) as the
+  // engine decodes stored names; exposed for callers that hold raw bytes.
+  std::u16string DecodeText(std::string_view bytes) const;
+
+ private:
+  explicit Database(std::unique_ptr<DatabaseState> state);
+  std::unique_ptr<DatabaseState> state_;
+};
+
+// The failure text for a Jet number and a database name, as the engine
+// raises it (for callers that raise the engine's failures themselves, such
+// as 3049 for a damaged catalog found later).
+std::u16string FailureText(int32_t number, std::u16string_view name);
+
+// Raises jetstruct::Failure(number, FailureText(number, name)).
+[[noreturn]] void RaiseFailure(int32_t number, std::u16string_view name);
+
+}  // namespace jetstruct::jet
+
+#endif  // JETSTRUCT_REPORT_DBMODEL_JET_DATABASE_H_

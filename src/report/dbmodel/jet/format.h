@@ -1,0 +1,83 @@
+// Where things are in each version of the file format. One table per page
+// layout (Jet 3, and Jet 4 which ACE shares), chosen once when the database
+// is opened; decoders take every version-dependent offset and size from it.
+#ifndef JETSTRUCT_REPORT_DBMODEL_JET_FORMAT_H_
+#define JETSTRUCT_REPORT_DBMODEL_JET_FORMAT_H_
+
+#include <cstddef>
+#include <cstdint>
+
+namespace jetstruct::jet {
+
+struct FormatTable {
+  bool jet3;                    // 1-byte name lengths, code-page text, jump tables
+  size_t page_size;
+
+  // Header page: length of the region masked with the fixed RC4 stream
+  // (from 0x18) and of the database password field (from 0x42).
+  size_t header_mask_length;
+  size_t password_length;
+
+  // Data and long-value pages: row count and the first row offset entry.
+  size_t data_row_count;
+  size_t data_row_table;
+
+  // Table definition (offsets in the definition with its pages joined).
+  size_t tdef_row_count;
+  size_t tdef_table_type;
+  size_t tdef_max_columns;
+  size_t tdef_variable_columns;
+  size_t tdef_column_count;
+  size_t tdef_logical_index_count;
+  size_t tdef_real_index_count;
+  size_t tdef_usage_map;        // row pointer to the map of the table's pages
+  size_t tdef_real_index_stats; // start of the per-real-index statistics
+  size_t real_index_stats_size;
+  size_t real_index_unique_count;  // in a statistics entry
+
+  // Column entry.
+  size_t column_entry_size;
+  size_t column_type;
+  size_t column_number;
+  size_t column_variable_index;
+  size_t column_id;
+  size_t column_sort_order;
+  size_t column_sort_order_version;  // 0: none in this version
+  size_t column_code_page;           // 0: none in this version
+  size_t column_precision;
+  size_t column_scale;
+  size_t column_flags;
+  size_t column_extra_flags;         // 0: none in this version
+  size_t column_fixed_offset;
+  size_t column_length;
+
+  size_t name_length_size;      // length prefix of column and index names
+
+  // Real index definition.
+  size_t real_index_entry_size;
+  size_t real_index_keys;       // 10 x (column number 2, order 1)
+  size_t real_index_first_page;
+  size_t real_index_flags;
+
+  // Logical index entry.
+  size_t logical_index_entry_size;
+  size_t logical_index_number;
+  size_t logical_index_real;
+  size_t logical_index_related_type;
+  size_t logical_index_related_index;
+  size_t logical_index_related_page;
+  size_t logical_index_cascade_updates;
+  size_t logical_index_cascade_deletes;
+  size_t logical_index_type;
+
+  // Row layout: size of the column count, of variable offsets and of the
+  // variable column count.
+  size_t row_count_size;
+};
+
+const FormatTable& Jet3Format();
+const FormatTable& Jet4Format();
+
+}  // namespace jetstruct::jet
+
+#endif  // JETSTRUCT_REPORT_DBMODEL_JET_FORMAT_H_

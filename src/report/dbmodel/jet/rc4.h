@@ -1,0 +1,17 @@
+// RC4, the stream cipher the file format uses twice: with a fixed key to
+// mask part of the header page, and with the database key XOR the page
+// number to encrypt the pages of an "encrypted" Jet 3 / Jet 4 database.
+#ifndef JETSTRUCT_REPORT_DBMODEL_JET_RC4_H_
+#define JETSTRUCT_REPORT_DBMODEL_JET_RC4_H_
+
+#include <cstdint>
+#include <span>
+
+namespace jetstruct::jet {
+
+// XORs `bytes` in place with the RC4 key stream of `key`.
+void ApplyRc4(std::span<const uint8_t> key, std::span<uint8_t> bytes);
+
+}  // namespace jetstruct::jet
+
+#endif  // JETSTRUCT_REPORT_DBMODEL_JET_RC4_H_

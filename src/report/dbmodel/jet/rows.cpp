@@ -1,0 +1,322 @@
+// Rows of a table: the pages that hold them, the rows on a page, the values
+// in a row, and long values (Memo, OLE) stored apart from their row.
+#include <algorithm>
+#include <unordered_set>
+
+#include "report/dbmodel/jet/engine_internal.h"
+
+namespace jetstruct::jet {
+namespace {
+
+// Data page (type 0x01; a long-value page is one with "LVAL" as its owner).
+//
+//   Jet3  Jet4  size  content
+//   0x00  0x00  1     page type 0x01
+//   0x04  0x04  4     owner: table definition page
+//   0x08  0x0C  2     row count
+//   0x0A  0x0E  2*n   row offsets: bits 0-12 the row's start in the page,
+//                     0x4000 overflow (the row holds a row pointer to where
+//                     it now lives), 0x8000 deleted
+// Row i runs from its start to the start of row i-1 (row 0: to the page end).
+constexpr uint8_t kDataPage = 0x01;
+constexpr uint8_t kUsageMapPage = 0x05;
+constexpr uint16_t kRowStartMask = 0x1FFF;
+constexpr uint16_t kRowOverflow = 0x4000;
+constexpr uint16_t kRowDeleted = 0x8000;
+// Jet moves a grown row once; a longer chain is damage.
+constexpr size_t kMaxOverflowHops = 8;
+
+// Reads the row at `location`. A deleted row comes back flagged and empty
+// unless `through_pointer`: a row reached by a pointer (an overflow or a long
+// value) is read whatever its flags say.
+RowBytes LocateRow(const State& state, RowLocation location, bool through_pointer) {
+  const FormatTable& format = *state.format;
+  Page page = state.pages->Read(location.page);
+  const ByteReader& reader = page.reader();
+  reader.Check(reader.U8(0) == kDataPage);
+  uint16_t count = reader.U16(format.data_row_count);
+  reader.Check(location.row < count);
+  uint16_t entry = reader.U16(format.data_row_table + 2 * location.row);
+  RowBytes row{page, 0, 0, (entry & kRowDeleted) != 0, (entry & kRowOverflow) != 0};
+  if (row.deleted && !through_pointer) return row;
+  size_t start = entry & kRowStartMask;
+  size_t end = location.row == 0
+                   ? format.page_size
+                   : reader.U16(format.data_row_table + 2 * (location.row - 1)) & kRowStartMask;
+  reader.Check(start >= format.data_row_table + 2 * size_t{count} && start < end &&
+               end <= reader.size());
+  row.start = start;
+  row.length = end - start;
+  return row;
+}
+
+// Follows overflow pointers from a row to the place its data now lives.
+RowBytes FollowOverflow(const State& state, RowBytes row) {
+  for (size_t hops = 0; row.overflow; ++hops) {
+    ByteReader reader = row.reader();
+    reader.Check(hops < kMaxOverflowHops);
+    row = LocateRow(state, RowPointer(reader.U32(0)), /*through_pointer=*/true);
+  }
+  return row;
+}
+
+void AddMapBits(const State& state, const ByteReader& bitmap, uint64_t first_page,
+                std::vector<uint32_t>& pages) {
+  for (size_t i = 0; i < bitmap.size(); ++i) {
+    uint8_t bits = bitmap.U8(i);
+    for (int bit = 0; bits != 0 && bit < 8; ++bit) {
+      if ((bits & (1 << bit)) == 0) continue;
+      uint64_t page = first_page + i * 8 + static_cast<uint64_t>(bit);
+      bitmap.Check(page < state.pages->page_count());
+      pages.push_back(static_cast<uint32_t>(page));
+    }
+  }
+}
+
+// The pages a table owns, from its usage map, in ascending order.
+//
+// Usage map row, type 0 (inline): +0 type 0x00, +1 first page (4), +5 bitmap.
+// Type 1 (indirect): +0 type 0x01, +1 pages (4 each, 0 unused) of type 0x05
+// whose bitmaps, from byte 4 on, each cover (page size - 4) * 8 pages.
+// Bit b of byte i marks page first + 8 i + b.
+std::vector<uint32_t> TablePages(const State& state, const TableDefinition& table) {
+  RowBytes row = LocateRow(state, RowPointer(table.usage_map), /*through_pointer=*/true);
+  ByteReader map = row.reader();
+  std::vector<uint32_t> pages;
+  uint8_t type = map.U8(0);
+  if (type == 0) {
+    AddMapBits(state, map.From(5), map.U32(1), pages);
+  } else {
+    map.Check(type == 1);
+    uint64_t pages_per_map = (state.format->page_size - 4) * 8;
+    std::unordered_set<uint32_t> seen;
+    for (size_t k = 0; 1 + 4 * (k + 1) <= map.size(); ++k) {
+      uint32_t map_page = map.U32(1 + 4 * k);
+      if (map_page == 0) continue;
+      map.Check(seen.insert(map_page).second);
+      Page page = state.pages->Read(map_page);
+      page.reader().Check(page.reader().U8(0) == kUsageMapPage);
+      AddMapBits(state, page.reader().From(4), k * pages_per_map, pages);
+    }
+  }
+  std::sort(pages.begin(), pages.end());
+  pages.erase(std::unique(pages.begin(), pages.end()), pages.end());
+  return pages;
+}
+
+// Row layout (offsets from the row's start; n = row length, m = null mask
+// length = (columns in the row + 7) / 8):
+//
+//   Jet 3                              Jet 4
+//   0     1  columns in the row        0        2  columns in the row
+//   1     fixed-length area            2        fixed-length area
+//   ...   variable-length data         ...      variable-length data
+//   n-m-2-j-v  1 each  offsets of the  n-m-4-2i 2  offset of variable
+//         variable columns, reversed,           column i; entry v is the
+//         entry v the data's end                data's end
+//   n-m-2-j.. j bytes jump table       n-m-2    2  variable column count v
+//   n-m-1 1  variable column count v
+//   n-m   m  null mask                 n-m      m  null mask
+//
+// Null mask bit k (byte k/8, bit k%8) is column number k: 1 has a value, 0
+// is Null; a Boolean's value is its bit. Jet 3 offsets are one byte; the
+// jump table (j = (n-1)/256 entries, the last possibly a dummy) lists, per
+// 256-byte step, the first variable column past it.
+class RowDecoder {
+ public:
+  // `offsets` is scratch space, reused from row to row.
+  RowDecoder(const State& state, const TableDefinition& table, const ByteReader& row,
+             std::vector<size_t>& offsets)
+      : state_(state), format_(*state.format), row_(row), variable_offsets_(offsets) {
+    variable_offsets_.clear();
+    size_t n = row_.size();
+    columns_in_row_ = format_.jet3 ? row_.U8(0) : row_.U16(0);
+    mask_size_ = (columns_in_row_ + 7) / 8;
+    row_.Check(format_.row_count_size + mask_size_ <= n);
+    mask_start_ = n - mask_size_;
+    if (table.variable_columns > 0) ReadVariableOffsets();
+  }
+
+  Value Read(const Column& column) const {
+    bool has_value = column.number < columns_in_row_ &&
+                     (row_.U8(mask_start_ + column.number / 8) >> (column.number % 8) & 1) != 0;
+    if (column.type == kTypeBoolean) return has_value;
+    if (!has_value) return Null{};
+    if (column.fixed()) {
+      return DecodeValue(state_, column.type,
+                         row_.Sub(format_.row_count_size + column.fixed_offset, column.length),
+                         LongValues::kInRow, column.scale);
+    }
+    if (column.variable_index + size_t{1} >= variable_offsets_.size()) return Null{};
+    size_t start = variable_offsets_[column.variable_index];
+    size_t end = variable_offsets_[column.variable_index + 1];
+    row_.Check(start <= end);
+    return DecodeValue(state_, column.type, row_.Sub(start, end - start), LongValues::kInRow,
+                       column.scale);
+  }
+
+ private:
+  void ReadVariableOffsets() {
+    size_t n = row_.size();
+    size_t count_at = mask_start_ - (format_.jet3 ? 1 : 2);
+    row_.Check(mask_start_ >= format_.row_count_size + (format_.jet3 ? 1 : 2));
+    if (!format_.jet3) {
+      size_t count = row_.U16(count_at);
+      row_.Check(count_at >= 2 * (count + 1));
+      variable_offsets_.resize(count + 1);
+      for (size_t i = 0; i <= count; ++i) {
+        variable_offsets_[i] = row_.U16(count_at - 2 * (i + 1));
+      }
+      return;
+    }
+    size_t count = row_.U8(count_at);
+    size_t jumps = (n - 1) / 256;
+    row_.Check(count_at >= jumps + 1 + count);
+    size_t first_offset_at = count_at - jumps - 1;
+    if (first_offset_at - count < jumps * 256) --jumps;  // the last jump entry is a dummy
+    size_t jumps_used = 0;
+    variable_offsets_.resize(count + 1);
+    for (size_t i = 0; i <= count; ++i) {
+      while (jumps_used < jumps && row_.U8(count_at - 1 - jumps_used) == i) ++jumps_used;
+      variable_offsets_[i] = row_.U8(first_offset_at - i) + 256 * jumps_used;
+    }
+  }
+
+  const State& state_;
+  const FormatTable& format_;
+  const ByteReader& row_;
+  size_t columns_in_row_ = 0;
+  size_t mask_size_ = 0;
+  size_t mask_start_ = 0;
+  std::vector<size_t>& variable_offsets_;
+};
+
+// Bytes a fixed-size value of `type` needs, 0 for types of any length.
+size_t FixedSize(uint8_t type) {
+  switch (type) {
+    case kTypeByte: return 1;
+    case kTypeInteger: return 2;
+    case kTypeLong: case kTypeSingle: case kTypeComplex: return 4;
+    case kTypeCurrency: case kTypeDouble: case kTypeDateTime: case kTypeBigInt: return 8;
+    case kTypeGuid: return 16;
+    case kTypeNumeric: return 17;
+    default: return 0;
+  }
+}
+
+}  // namespace
+
+Value DecodeValue(const State& state, uint8_t type, const ByteReader& data,
+                  LongValues long_values, uint8_t scale) {
+  data.Require(0, FixedSize(type));
+  auto all = [&] { return data.Bytes(0, data.size()); };
+  switch (type) {
+    case kTypeByte: return int32_t{data.U8(0)};
+    case kTypeInteger: return int32_t{data.I16(0)};
+    case kTypeLong: case kTypeComplex: return data.I32(0);
+    case kTypeCurrency: return CurrencyValue{data.I64(0)};
+    case kTypeSingle: return double{data.F32(0)};
+    case kTypeDouble: return data.F64(0);
+    case kTypeDateTime: return DateValue{data.F64(0)};
+    case kTypeBigInt: return data.I64(0);
+    case kTypeGuid: {
+      GuidValue guid;
+      std::ranges::copy(data.Bytes(0, 16), guid.bytes.begin());
+      return guid;
+    }
+    case kTypeNumeric: {
+      DecimalValue decimal;
+      decimal.negative = (data.U8(0) & 0x80) != 0;
+      std::ranges::copy(data.Bytes(1, 16), decimal.magnitude.begin());
+      decimal.scale = scale;
+      return decimal;
+    }
+    case kTypeText: return state.text->Decode(all());
+    case kTypeMemo:
+      if (long_values == LongValues::kInline) return state.text->Decode(all());
+      return state.text->Decode(ReadLongValue(state, data).bytes());
+    case kTypeOle:
+      if (long_values == LongValues::kInRow) {
+        LongValue value = ReadLongValue(state, data);
+        return Bytes(value.bytes().begin(), value.bytes().end());
+      }
+      [[fallthrough]];
+    default: {
+      auto bytes = all();
+      return Bytes(bytes.begin(), bytes.end());
+    }
+  }
+}
+
+RowBytes ReadRowBytes(const State& state, RowLocation location) {
+  return LocateRow(state, location, /*through_pointer=*/true);
+}
+
+std::vector<Row> DecodeRows(const State& state, const TableDefinition& table,
+                            std::span<const std::u16string_view> column_names) {
+  std::vector<const Column*> wanted;
+  for (std::u16string_view name : column_names) {
+    auto position = table.FindColumn(name);
+    wanted.push_back(position ? &table.columns[*position] : nullptr);
+  }
+  std::vector<uint32_t> pages = TablePages(state, table);
+  std::vector<Row> rows;
+  // The stored count, where the pages could hold that many rows.
+  rows.reserve(std::min<size_t>(table.row_count, pages.size() * 256));
+  std::vector<size_t> offsets;
+  for (uint32_t number : pages) {
+    Page page = state.pages->Read(number);
+    const ByteReader& reader = page.reader();
+    if (reader.U8(0) != kDataPage || reader.U32(4) != table.page) continue;
+    uint16_t count = reader.U16(state.format->data_row_count);
+    for (uint32_t i = 0; i < count; ++i) {
+      RowBytes row = LocateRow(state, {number, i}, /*through_pointer=*/false);
+      if (row.deleted) continue;
+      row = FollowOverflow(state, std::move(row));
+      ByteReader bytes = row.reader();
+      RowDecoder decoder(state, table, bytes, offsets);
+      Row& values = rows.emplace_back();
+      values.values.reserve(wanted.size());
+      for (const Column* column : wanted) {
+        values.values.push_back(column ? decoder.Read(*column) : Value{Null{}});
+      }
+    }
+  }
+  return rows;
+}
+
+// Long value field (12 bytes in the row):
+//   +0  4  length (bits 0-29) and kind (bits 30-31): 0x80000000 the value
+//          follows at +12; 0x40000000 it is the whole row +4 points to;
+//          0 it is a chain of rows, each a 4-byte pointer to the next row
+//          (0 at the end) and then a piece of the value
+//   +4  4  row pointer (kinds 0x40000000 and 0)
+//   +8  4  unused
+LongValue ReadLongValue(const State& state, const ByteReader& field) {
+  uint32_t head = field.U32(0);
+  size_t length = head & 0x3FFFFFFFu;
+  uint32_t kind = head & 0xC0000000u;
+  if (kind == 0x80000000u) return LongValue(std::nullopt, field.Bytes(12, length));
+  uint32_t pointer = field.U32(4);
+  if (kind == 0x40000000u) {
+    RowBytes row = ReadRowBytes(state, RowPointer(pointer));
+    auto bytes = row.reader().Bytes(0, length);
+    return LongValue(std::move(row.page), bytes);
+  }
+  field.Check(kind == 0 &&
+              length <= uint64_t{state.pages->page_count()} * state.pages->page_size());
+  Bytes value;
+  std::unordered_set<uint32_t> seen;
+  while (value.size() < length) {
+    field.Check(pointer != 0 && seen.insert(pointer).second);
+    RowBytes row = ReadRowBytes(state, RowPointer(pointer));
+    ByteReader piece = row.reader();
+    pointer = piece.U32(0);
+    size_t take = std::min(length - value.size(), piece.size() - 4);
+    auto bytes = piece.Bytes(4, take);
+    value.append(bytes.begin(), bytes.end());
+  }
+  return LongValue(std::move(value));
+}
+
+}  // namespace jetstruct::jet

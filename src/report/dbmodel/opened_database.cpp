@@ -1,0 +1,285 @@
+#include "report/dbmodel/opened_database.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <string_view>
+
+#include "platform/failure.h"
+#include "report/dbmodel/dao_values.h"
+#include "report/dbmodel/file_path.h"
+#include "report/dbmodel/name_order.h"
+#include "report/dbmodel/row_values.h"
+
+namespace jetstruct::dbmodel {
+namespace {
+
+// The properties the model reports, of a table and its columns, and of a
+// query; the others of a block are left undecoded.
+constexpr std::array<std::u16string_view, 5> kTableProperties = {
+    u"AllowZeroLength", u"DefaultValue", u"Required", u"ValidationRule", u"ValidationText"};
+constexpr std::array<std::u16string_view, 1> kQueryProperties = {u"ODBCTimeout"};
+
+// The Tables container: the parent of every table and query.
+constexpr int32_t kContainerParent = 0x0F000000;
+constexpr int16_t kObjectContainer = 3;
+constexpr std::u16string_view kTablesContainer = u"Tables";
+
+bool SameName(std::u16string_view a, std::u16string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    char16_t x = a[i], y = b[i];
+    if (x >= u'a' && x <= u'z') x = static_cast<char16_t>(x - 0x20);
+    if (y >= u'a' && y <= u'z') y = static_cast<char16_t>(y - 0x20);
+    if (x != y) return false;
+  }
+  return true;
+}
+
+// The file-system path of a database name; a name holding U+0000 can be
+// no path.
+std::string PathOf(const Text& name) {
+  if (name.find(u'\0') != Text::npos) RaiseModelFailure(kInvalidFileName);
+  return Utf8Path(name);
+}
+
+void SortByName(std::vector<jet::CatalogEntry>& entries) {
+  std::stable_sort(entries.begin(), entries.end(),
+                   [](const jet::CatalogEntry& a, const jet::CatalogEntry& b) {
+                     return NameBefore(a.name, b.name);
+                   });
+}
+
+// The logical indexes DAO lists, in stored order: all but the foreign-key
+// entries on the primary side, which Jet keeps for itself.
+std::vector<size_t> ListedIndexes(const jet::TableDefinition& definition) {
+  std::vector<size_t> listed;
+  for (size_t i = 0; i < definition.logical_indexes.size(); ++i) {
+    const jet::LogicalIndex& index = definition.logical_indexes[i];
+    const bool primary_side_reference =
+        index.type == jet::kIndexTypeForeign && index.related_table_type == 1;
+    if (!primary_side_reference) listed.push_back(i);
+  }
+  return listed;
+}
+
+// The QueryRow of one MSysQueries row read with kQueryColumns.
+QueryRow ToQueryRow(jet::Row&& row) {
+  QueryRow converted;
+  converted.object_id = OptionalInteger(row.values[0]);
+  if (auto attribute = OptionalInteger(row.values[1])) {
+    converted.attribute = static_cast<uint8_t>(*attribute);
+  }
+  if (auto* order = std::get_if<jet::Bytes>(&row.values[2])) {
+    converted.order.emplace(order->begin(), order->end());
+  }
+  converted.name1 = OptionalText(std::move(row.values[3]));
+  converted.name2 = OptionalText(std::move(row.values[4]));
+  converted.expression = OptionalText(std::move(row.values[5]));
+  if (auto flag = OptionalInteger(row.values[6])) converted.flag = static_cast<int16_t>(*flag);
+  converted.lv_extra = OptionalInteger(row.values[7]);
+  return converted;
+}
+
+const jet::Property* FindIn(const jet::PropertySet* set, std::u16string_view name) {
+  if (!set) return nullptr;
+  for (const jet::Property& property : set->properties) {
+    if (SameName(property.name, name)) return &property;
+  }
+  return nullptr;
+}
+
+// Points `info` at the property sets of the table and of each column.
+void IndexProperties(TableInfo& info) {
+  const size_t columns = info.definition ? info.definition->columns.size() : 0;
+  info.column_properties.assign(columns, nullptr);
+  for (const jet::PropertySet& set : info.properties) {
+    if (set.kind == jet::kPropertiesOfObject && set.name.empty()) {
+      if (!info.own_properties) info.own_properties = &set;
+      continue;
+    }
+    if (set.kind != jet::kPropertiesOfColumn) continue;
+    for (size_t i = 0; i < columns; ++i) {
+      if (!info.column_properties[i] && SameName(info.definition->columns[i].name, set.name)) {
+        info.column_properties[i] = &set;
+        break;
+      }
+    }
+  }
+}
+
+}  // namespace
+
+void RaiseModelFailure(int32_t number) {
+  switch (number) {
+    case kInvalidFileName:
+      throw Failure(number, u"Not a valid file name.");
+    case kNotSupported:
+      throw Failure(number, u"Operation is not supported for this type of object.");
+    default:
+      throw Failure(kItemNotFound, u"Item not found in this collection.");
+  }
+}
+
+const jet::Property* TableInfo::OwnProperty(std::u16string_view name) const {
+  return FindIn(own_properties, name);
+}
+
+const jet::Property* TableInfo::ColumnProperty(size_t column, std::u16string_view name) const {
+  return FindIn(column_properties[column], name);
+}
+
+OpenedDatabase::OpenedDatabase(const Text& name)
+    : name_(name),
+      path_(PathOf(name)),
+      file_(jet::Database::Open(path_, name)),
+      updatable_(access(path_.c_str(), W_OK) == 0) {
+  std::vector<jet::CatalogEntry> catalog = file_.ReadCatalog();
+  const auto tables_container =
+      std::find_if(catalog.begin(), catalog.end(), [](const jet::CatalogEntry& entry) {
+        return entry.type == kObjectContainer && entry.parent_id == kContainerParent &&
+               SameName(entry.name, kTablesContainer);
+      });
+  if (tables_container == catalog.end()) Raise(jet::kFailureCorrupt);
+  const int32_t tables_id = tables_container->id;
+  for (jet::CatalogEntry& entry : catalog) {
+    if (entry.parent_id != tables_id) continue;
+    switch (entry.type) {
+      case kObjectLocalTable:
+      case kObjectLink:
+      case kObjectOdbcLink:
+        tables_.push_back(std::move(entry));
+        break;
+      case kObjectQuery:
+        queries_.push_back(std::move(entry));
+        break;
+      default:
+        break;
+    }
+  }
+  SortByName(tables_);
+  SortByName(queries_);
+  table_infos_.resize(tables_.size());
+  query_properties_.resize(queries_.size());
+  stored_queries_.resize(queries_.size());
+}
+
+void OpenedDatabase::Raise(int32_t number) const { jet::RaiseFailure(number, name_); }
+
+const jet::TableDefinition* OpenedDatabase::FindSystemTable(std::u16string_view name) const {
+  for (size_t i = 0; i < tables_.size(); ++i) {
+    if (tables_[i].type == kObjectLocalTable && SameName(tables_[i].name, name)) {
+      return &*Table(i).definition;
+    }
+  }
+  return nullptr;
+}
+
+const TableInfo& OpenedDatabase::Table(size_t position) const {
+  if (!table_infos_[position]) {
+    const jet::CatalogEntry& entry = tables_[position];
+    auto info = std::make_unique<TableInfo>();
+    // Jet keeps the definition of a local table, and a copy of an ODBC
+    // link's remote definition (its Id then names the page); a link to
+    // another Jet or ISAM file has none here (its Id has bit 31 set).
+    if (entry.type == kObjectLocalTable || (entry.type == kObjectOdbcLink && entry.id >= 0)) {
+      info->definition = file_.ReadTableDefinition(entry.tdef_page());
+      info->listed_indexes = ListedIndexes(*info->definition);
+    }
+    info->properties = file_.ReadProperties(entry.lv_prop, kTableProperties);
+    IndexProperties(*info);
+    table_infos_[position] = std::move(info);
+  }
+  return *table_infos_[position];
+}
+
+const std::vector<RelationInfo>& OpenedDatabase::Relations() const {
+  if (relations_) return *relations_;
+  std::vector<RelationInfo> relations;
+  if (const jet::TableDefinition* definition = FindSystemTable(u"MSysRelationships")) {
+    static constexpr std::array<std::u16string_view, 7> kColumns = {
+        u"szRelationship",    u"grbit", u"icolumn", u"szObject", u"szColumn", u"szReferencedObject",
+        u"szReferencedColumn"};
+    for (const jet::Row& row : file_.ReadRows(*definition, kColumns)) {
+      const Text name = TextValue(row.values[0]);
+      auto relation = std::find_if(relations.begin(), relations.end(),
+                                   [&](const RelationInfo& r) { return r.name == name; });
+      if (relation == relations.end()) {
+        RelationInfo added;
+        added.name = name;
+        added.attributes = IntegerValue(row.values[1]);
+        added.foreign_table = TextValue(row.values[3]);
+        added.table = TextValue(row.values[5]);
+        relations.push_back(std::move(added));
+        relation = relations.end() - 1;
+      }
+      relation->fields.push_back(
+          {IntegerValue(row.values[2]), TextValue(row.values[6]), TextValue(row.values[4])});
+    }
+  }
+  for (RelationInfo& relation : relations) {
+    std::stable_sort(relation.fields.begin(), relation.fields.end(),
+                     [](const RelationInfo::FieldPair& a, const RelationInfo::FieldPair& b) {
+                       return a.position < b.position;
+                     });
+  }
+  std::stable_sort(
+      relations.begin(), relations.end(),
+      [](const RelationInfo& a, const RelationInfo& b) { return NameBefore(a.name, b.name); });
+  relations_ = std::move(relations);
+  return *relations_;
+}
+
+// All of MSysQueries, read once and laid out by ObjectId (rows of one query
+// keep their stored order), so that each query finds its rows as one run.
+std::span<const QueryRow> OpenedDatabase::QueryRows(int32_t object_id) const {
+  if (!query_rows_) {
+    std::vector<QueryRow> rows;
+    if (const jet::TableDefinition* definition = FindSystemTable(u"MSysQueries")) {
+      static constexpr std::array<std::u16string_view, 8> kQueryColumns = {
+          u"ObjectId", u"Attribute",  u"Order", u"Name1",
+          u"Name2",    u"Expression", u"Flag",  u"LvExtra"};
+      std::vector<jet::Row> stored = file_.ReadRows(*definition, kQueryColumns);
+      // Sort positions, not rows: each row is then converted once, in place.
+      std::vector<std::pair<std::optional<int32_t>, uint32_t>> order;
+      order.reserve(stored.size());
+      for (uint32_t i = 0; i < stored.size(); ++i) {
+        order.emplace_back(OptionalInteger(stored[i].values[0]), i);
+      }
+      std::sort(order.begin(), order.end());
+      rows.reserve(stored.size());
+      for (const auto& [id, position] : order) {
+        rows.push_back(ToQueryRow(std::move(stored[position])));
+      }
+    }
+    query_rows_ = std::move(rows);
+  }
+  const std::optional<int32_t> key = object_id;
+  const auto first = std::lower_bound(
+      query_rows_->begin(), query_rows_->end(), key,
+      [](const QueryRow& row, const std::optional<int32_t>& id) { return row.object_id < id; });
+  const auto last = std::upper_bound(
+      first, query_rows_->end(), key,
+      [](const std::optional<int32_t>& id, const QueryRow& row) { return id < row.object_id; });
+  return {first, last};
+}
+
+const StoredQuery& OpenedDatabase::Query(size_t position) const {
+  if (!stored_queries_[position]) {
+    const jet::CatalogEntry& entry = queries_[position];
+    stored_queries_[position] = std::make_unique<const StoredQuery>(
+        RebuildQuery(entry.name, entry.flags, QueryRows(entry.id)));
+  }
+  return *stored_queries_[position];
+}
+
+const std::vector<jet::PropertySet>& OpenedDatabase::QueryProperties(size_t position) const {
+  if (!query_properties_[position]) {
+    query_properties_[position] = std::make_unique<const std::vector<jet::PropertySet>>(
+        file_.ReadProperties(queries_[position].lv_prop, kQueryProperties));
+  }
+  return *query_properties_[position];
+}
+
+}  // namespace jetstruct::dbmodel

@@ -1,0 +1,40 @@
+#include "report/dbmodel/row_values.h"
+
+namespace jetstruct::dbmodel {
+
+std::u16string TextValue(const jet::Value& value) {
+  if (const auto* text = std::get_if<std::u16string>(&value)) return *text;
+  return {};
+}
+
+int32_t IntegerValue(const jet::Value& value) {
+  if (const auto* number = std::get_if<int32_t>(&value)) return *number;
+  if (const auto* truth = std::get_if<bool>(&value)) return *truth ? 1 : 0;
+  return 0;
+}
+
+std::optional<int32_t> OptionalInteger(const jet::Value& value) {
+  if (std::holds_alternative<int32_t>(value) || std::holds_alternative<bool>(value)) {
+    return IntegerValue(value);
+  }
+  return std::nullopt;
+}
+
+std::optional<std::u16string> OptionalText(jet::Value&& value) {
+  if (auto* text = std::get_if<std::u16string>(&value)) return std::move(*text);
+  return std::nullopt;
+}
+
+Variant VariantValue(const jet::Value& value) {
+  if (const auto* text = std::get_if<std::u16string>(&value)) return *text;
+  if (const auto* number = std::get_if<int32_t>(&value)) return *number;
+  if (const auto* truth = std::get_if<bool>(&value)) return *truth;
+  if (const auto* real = std::get_if<double>(&value)) return *real;
+  if (const auto* date = std::get_if<jet::DateValue>(&value)) return DateTime{date->days};
+  if (std::holds_alternative<jet::Null>(value)) return Null{};
+  return Text();
+}
+
+bool TruthValue(const jet::Value& value) { return IntegerValue(value) != 0; }
+
+}  // namespace jetstruct::dbmodel

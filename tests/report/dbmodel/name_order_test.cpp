@@ -1,0 +1,55 @@
+#include "report/dbmodel/name_order.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+namespace jetstruct::dbmodel {
+namespace {
+
+struct OrderCase {
+  std::string label;
+  std::u16string first;
+  std::u16string second;
+};
+
+class NameOrderTest : public testing::TestWithParam<OrderCase> {};
+
+TEST_P(NameOrderTest, FirstComesBeforeSecond) {
+  const OrderCase& c = GetParam();
+  EXPECT_TRUE(NameBefore(c.first, c.second));
+  EXPECT_FALSE(NameBefore(c.second, c.first));
+}
+
+INSTANTIATE_TEST_SUITE_P(Pairs, NameOrderTest,
+                         testing::ValuesIn(std::vector<OrderCase>{
+                             {"BlankBeforeLetter", u"Order Details", u"Orders"},
+                             {"CaseIgnoredFirst", u"MSysAccessObjects", u"MSysACEs"},
+                             {"PrefixFirst", u"Order", u"Order Details"},
+                             {"DigitBeforeLetter", u"Table1", u"TableA"},
+                             {"PunctuationBeforeDigit", u"A_b", u"A1"},
+                             {"HyphenPassedOver", u"co-op", u"coop2"},
+                             {"HyphenBreaksTieOnly", u"coop", u"co-op"},
+                             {"LowerCaseBreaksTie", u"orders", u"Orders"},
+                             {"TildeBeforeLetters", u"~sq_cForm", u"Abc"},
+                             {"AsciiBeforeOtherScripts", u"Zebra", u"\u9867\u5ba2"},
+                             {"Latin1SymbolIsPunctuation", u"\u00a7x", u"PrimaryKey"},
+                             {"AccentedLetterWithItsBase", u"\u00e9t\u00e9", u"f"},
+                             {"UnaccentedFirstOnTie", u"ete", u"\u00e9t\u00e9"},
+                         }),
+                         [](const auto& info) { return info.param.label; });
+
+TEST(NameOrderTest, SortsAFamiliarCatalog) {
+  std::vector<std::u16string> names = {u"Orders",        u"MSysObjects", u"Categories",
+                                       u"Order Details", u"MSysACEs",    u"MSysAccessObjects",
+                                       u"customers"};
+  std::sort(names.begin(), names.end(), NameBefore);
+  EXPECT_EQ(names, (std::vector<std::u16string>{u"Categories", u"customers", u"MSysAccessObjects",
+                                                u"MSysACEs", u"MSysObjects", u"Order Details",
+                                                u"Orders"}));
+}
+
+}  // namespace
+}  // namespace jetstruct::dbmodel

@@ -1,0 +1,176 @@
+#include "report/value_forms.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <ostream>
+#include <string>
+
+#include "platform/failure.h"
+
+namespace jetstruct::report {
+namespace {
+
+// Seconds of a day as the fraction of an OLE date.
+constexpr double Time(double seconds) { return seconds / 86400.0; }
+
+template <typename Input>
+struct FormCase {
+  const char* name;
+  Input input;
+  std::u16string expected;
+};
+
+template <typename Input>
+void PrintTo(const FormCase<Input>& c, std::ostream* os) {
+  *os << c.name;
+}
+
+template <typename Input>
+std::string CaseName(const ::testing::TestParamInfo<FormCase<Input>>& info) {
+  return info.param.name;
+}
+
+using DateTimeCase = FormCase<double>;
+class DateTimeTextTest : public ::testing::TestWithParam<DateTimeCase> {};
+
+TEST_P(DateTimeTextTest, WritesTheLocaleForm) {
+  EXPECT_EQ(DateTimeText(dbmodel::DateTime{GetParam().input}), GetParam().expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Dates, DateTimeTextTest,
+    ::testing::ValuesIn(std::vector<DateTimeCase>{
+        {"MorningOneDigitHour", 35494 + Time(9 * 3600 + 7 * 60), u"1997/03/05 9:07:00"},
+        {"MidnightIsTheDateAlone", 35494, u"1997/03/05"},
+        {"LastSecondOfTheDay", 37945 + Time(86399), u"2003/11/20 23:59:59"},
+        {"RoundsDownBelowHalfASecond", 37945 + Time(43200.4), u"2003/11/20 12:00:00"},
+        {"RoundsUpFromHalfASecond", 37945 + Time(43200.6), u"2003/11/20 12:00:01"},
+        {"RoundsUpIntoTheNextDay", 37945 + Time(86399.6), u"2003/11/21"},
+        {"NegativeTakesTheAbsoluteFraction", -1.25, u"1899/12/29 6:00:00"},
+        {"NegativeWholeDay", -1.0, u"1899/12/29"},
+        {"NegativeFarPast", -36463.75, u"1800/03/01 18:00:00"},
+        {"NegativeRoundsUpOntoTheEpochDay", -1 - Time(86399.7), u"0:00:00"},
+        {"EpochDayShowsTheTimeAlone", 0.5, u"12:00:00"},
+        {"ZeroIsMidnightOfTheEpochDay", 0.0, u"0:00:00"},
+        {"MinusHalfFallsOnTheEpochDay", -0.5, u"12:00:00"},
+        {"DayAfterTheEpoch", 1.0, u"1899/12/31"},
+        {"LeapDay", 36585, u"2000/02/29"},
+        {"NoLeapDayIn1900", 60, u"1900/02/28"},
+        {"FirstDayOfTheRange", -657434, u"0100/01/01"},
+        {"LastSecondOfTheRange", 2958465 + Time(86399), u"9999/12/31 23:59:59"},
+    }),
+    CaseName<double>);
+
+class DateTimeOutOfRangeTest : public ::testing::TestWithParam<double> {};
+
+TEST_P(DateTimeOutOfRangeTest, RaisesInvalidArgument) {
+  try {
+    DateTimeText(dbmodel::DateTime{GetParam()});
+    FAIL() << "no failure for " << GetParam();
+  } catch (const Failure& failure) {
+    EXPECT_EQ(failure.number(), kInvalidArgument);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Dates, DateTimeOutOfRangeTest,
+                         ::testing::Values(-657435.0, 2958466.0, 2958465 + Time(86399.7),
+                                           std::numeric_limits<double>::quiet_NaN(),
+                                           std::numeric_limits<double>::infinity()));
+
+using TextCase = FormCase<std::u16string>;
+class ConnectTextTest : public ::testing::TestWithParam<TextCase> {};
+
+TEST_P(ConnectTextTest, MasksPasswordsOnly) {
+  EXPECT_EQ(ConnectText(GetParam().input), GetParam().expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Connect, ConnectTextTest,
+    ::testing::ValuesIn(std::vector<TextCase>{
+        {"Empty", u"", u""},
+        {"NoPassword", u";DATABASE=C:\\db\\back.mdb", u";DATABASE=C:\\db\\back.mdb"},
+        {"OdbcUpperCase", u"ODBC;DSN=sales;UID=sa;PWD=secret", u"ODBC;DSN=sales;UID=sa;PWD=***"},
+        {"JetLowerCase", u";pwd=abc", u";pwd=***"},
+        {"MixedCaseAmongItems", u";PwD=abc;DATABASE=C:\\a.mdb", u";PwD=***;DATABASE=C:\\a.mdb"},
+        {"EmptyPassword", u"PWD=", u"PWD=***"},
+        {"EqualsInsideThePassword", u"DSN=a=b;PWD=c=d", u"DSN=a=b;PWD=***"},
+        {"KeyWithoutValue", u"PWD;DSN=x", u"PWD;DSN=x"},
+        {"LongerKeysAreNotPasswords", u"XPWD=a;PWDX=b", u"XPWD=a;PWDX=b"},
+        {"BlanksAroundTheKey", u"DSN=x; PWD =a", u"DSN=x; PWD =***"},
+        {"EmptyItemsKept", u"a;;PWD=x;", u"a;;PWD=***;"},
+        {"BracedPasswordMaskedWhole", u"PWD={a;b}};c};DSN=x", u"PWD=***;DSN=x"},
+        {"UnclosedBraceMasksToTheEnd", u"PWD={open;DSN=x", u"PWD=***"},
+        {"FullWidthKeyIsNotThePasswordKey", u"ＰＷＤ=x", u"ＰＷＤ=x"},
+    }),
+    CaseName<std::u16string>);
+
+using IntegerCase = FormCase<int32_t>;
+class DecimalTextTest : public ::testing::TestWithParam<IntegerCase> {};
+TEST_P(DecimalTextTest, WritesSignedDigits) {
+  EXPECT_EQ(DecimalText(GetParam().input), GetParam().expected);
+}
+INSTANTIATE_TEST_SUITE_P(Numbers, DecimalTextTest,
+                         ::testing::ValuesIn(std::vector<IntegerCase>{
+                             {"Zero", 0, u"0"},
+                             {"Sixty", 60, u"60"},
+                             {"MinusOne", -1, u"-1"},
+                             {"Smallest", std::numeric_limits<int32_t>::min(), u"-2147483648"},
+                             {"Largest", std::numeric_limits<int32_t>::max(), u"2147483647"},
+                         }),
+                         CaseName<int32_t>);
+
+class HexTextTest : public ::testing::TestWithParam<IntegerCase> {};
+TEST_P(HexTextTest, WritesUpperCaseWithoutLeadingZeros) {
+  EXPECT_EQ(HexText(GetParam().input), GetParam().expected);
+}
+INSTANTIATE_TEST_SUITE_P(Numbers, HexTextTest,
+                         ::testing::ValuesIn(std::vector<IntegerCase>{
+                             {"Zero", 0, u"0"},
+                             {"Byte", 255, u"FF"},
+                             {"Exclusive", 0x10000, u"10000"},
+                             {"SystemObject", static_cast<int32_t>(0x80000002), u"80000002"},
+                             {"MinusOne", -1, u"FFFFFFFF"},
+                         }),
+                         CaseName<int32_t>);
+
+using TruthCase = FormCase<dbmodel::Truth>;
+class TruthWordTest : public ::testing::TestWithParam<TruthCase> {};
+TEST_P(TruthWordTest, WritesTheWord) { EXPECT_EQ(TruthWord(GetParam().input), GetParam().expected); }
+INSTANTIATE_TEST_SUITE_P(Truths, TruthWordTest,
+                         ::testing::ValuesIn(std::vector<TruthCase>{
+                             {"True", -1, u"True"},
+                             {"False", 0, u"False"},
+                             {"OtherNonZeroIsTrue", 1, u"True"},
+                         }),
+                         CaseName<dbmodel::Truth>);
+
+using VariantCase = FormCase<dbmodel::Variant>;
+class ValueTextTest : public ::testing::TestWithParam<VariantCase> {};
+TEST_P(ValueTextTest, WritesTheStandardForm) {
+  EXPECT_EQ(ValueText(GetParam().input), GetParam().expected);
+}
+INSTANTIATE_TEST_SUITE_P(
+    Values, ValueTextTest,
+    ::testing::ValuesIn(std::vector<VariantCase>{
+        {"Null", dbmodel::Null{}, u""},
+        {"EmptyText", std::u16string(), u""},
+        {"TextUnaltered", std::u16string(u" =Date() & \"<x>\" "), u" =Date() & \"<x>\" "},
+        {"Integer", int32_t{-5}, u"-5"},
+        {"Fraction", 0.5, u"0.5"},
+        {"WholeDouble", 1234.0, u"1234"},
+        {"FifteenDigits", 123456789012345.0, u"123456789012345"},
+        {"Third", 1.0 / 3.0, u"0.333333333333333"},
+        {"LargeUsesExponent", 1e15, u"1E+15"},
+        {"SmallUsesExponent", 1.5e-5, u"1.5E-05"},
+        {"TenThousandthPlain", 0.0001, u"0.0001"},
+        {"NegativeZero", -0.0, u"0"},
+        {"BooleanTrue", true, u"True"},
+        {"BooleanFalse", false, u"False"},
+        {"Date", dbmodel::DateTime{35494 + Time(9 * 3600 + 7 * 60)}, u"1997/03/05 9:07:00"},
+    }),
+    CaseName<dbmodel::Variant>);
+
+}  // namespace
+}  // namespace jetstruct::report

@@ -1,0 +1,276 @@
+// The description of a Jet database that the writer turns into a file: the
+// database with its tables (columns, indexes, properties, rows), linked
+// tables, relationships and stored queries. Everything the file holds comes
+// from here, dates included, so the same description always gives the same
+// bytes.
+#ifndef JETSTRUCT_TOOLS_JETWRITE_DESCRIPTION_H_
+#define JETSTRUCT_TOOLS_JETWRITE_DESCRIPTION_H_
+
+#include <cstdint>
+#include <string>
+#include <variant>
+#include <vector>
+
+namespace jetstruct::jetwrite {
+
+enum class Format {
+  kJet3,  // Access 97: 2 KiB pages, text in the database's code page
+  kJet4,  // Access 2000: 4 KiB pages, text in UCS-2
+};
+
+// Jet column type codes, as stored.
+enum class ColumnType : uint8_t {
+  kBoolean = 0x01,
+  kByte = 0x02,
+  kInteger = 0x03,
+  kLong = 0x04,
+  kCurrency = 0x05,
+  kSingle = 0x06,
+  kDouble = 0x07,
+  kDateTime = 0x08,
+  kBinary = 0x09,
+  kText = 0x0A,
+  kOle = 0x0B,
+  kMemo = 0x0C,
+  kGuid = 0x0F,     // Replication ID
+  kDecimal = 0x10,  // Jet 4 only
+};
+
+// Binary content (Binary, OLE Object, Replication ID cells).
+struct Bytes {
+  std::string data;
+  friend bool operator==(const Bytes&, const Bytes&) = default;
+};
+
+// A cell or property value. The column's type says how it is stored:
+// int64_t for Byte, Integer, Long, Decimal (the unscaled value) and Currency
+// (in ten-thousandths); double for Single, Double and Date/Time (days since
+// 1899-12-30); text for Text and Memo; Bytes for the binary types.
+using Value = std::variant<std::monostate, bool, int64_t, double, std::u16string, Bytes>;
+
+// A named property of a table, a column, a query or the database, with the
+// Jet type it is stored in. `ddl` marks the properties the engine itself
+// defines (DefaultValue, Required, ValidationRule ...).
+struct Property {
+  std::u16string name;
+  ColumnType type = ColumnType::kText;
+  Value value;
+  bool ddl = true;
+};
+
+Property TextProperty(std::u16string name, std::u16string value, bool ddl = true);
+Property MemoProperty(std::u16string name, std::u16string value, bool ddl = true);
+Property BoolProperty(std::u16string name, bool value, bool ddl = true);
+Property LongProperty(std::u16string name, int32_t value, bool ddl = true);
+
+struct Column {
+  std::u16string name;
+  ColumnType type = ColumnType::kText;
+  uint16_t size = 0;           // Text: characters; Binary: bytes; other types: unused
+  bool autoincrement = false;  // Long (AutoNumber) or Replication ID
+  bool fixed = false;          // Text stored in the fixed-length area
+  bool hyperlink = false;      // Memo only
+  bool compressed = false;     // Jet 4 Text and Memo: Unicode compression
+  uint8_t precision = 18;      // Decimal only
+  uint8_t scale = 0;           // Decimal only
+  std::vector<Property> properties;
+};
+
+struct IndexColumn {
+  std::u16string name;
+  bool descending = false;
+};
+
+struct Index {
+  std::u16string name;
+  std::vector<IndexColumn> columns;  // 1 to 10
+  bool primary = false;              // implies unique and required
+  bool unique = false;
+  bool ignore_nulls = false;
+  bool required = false;
+};
+
+// A column of that type (and size, for Text and Binary), the rest default.
+Column MakeColumn(std::u16string name, ColumnType type, uint16_t size = 0);
+
+// The primary key on those columns, ascending, named as Access names it.
+Index PrimaryKeyIndex(std::vector<std::u16string> columns);
+
+struct Table {
+  std::u16string name;
+  std::vector<Column> columns;
+  std::vector<Index> indexes;
+  std::vector<Property> properties;      // ValidationRule, Description ...
+  std::vector<std::vector<Value>> rows;  // one value per column, in column order
+  // Rows written and marked deleted, each after the row of its position.
+  std::vector<std::vector<Value>> deleted_rows;
+  // Positions in `rows` of rows kept on a page of their own, reached through
+  // a row pointer in their place (as when an update made a row outgrow its
+  // page).
+  std::vector<size_t> moved_rows;
+  bool hidden = false;                   // the catalog's hidden flag (0x8)
+  bool system = false;                   // an application's system table (flag 0x2)
+  double date_created = 0;               // 0: the database's creation date
+  double date_updated = 0;
+};
+
+// A table of another database, seen through a link. An Access link names the
+// file and the table there; an ODBC link keeps its connect string (without
+// the "ODBC;" prefix, as Jet stores it).
+struct LinkedTable {
+  enum class Kind { kAccess, kOdbc };
+  std::u16string name;
+  Kind kind = Kind::kAccess;
+  std::u16string database;      // Access: path of the other file
+  std::u16string connect;       // ODBC: DSN=...;UID=...;PWD=...; Access: usually empty
+  std::u16string foreign_name;  // the table's name in the other database
+  bool saved_password = false;  // ODBC: the password is kept in `connect`
+  bool hidden = false;
+  std::vector<Property> properties;
+};
+
+struct Relationship {
+  std::u16string name;           // Access names them primary table + foreign table
+  std::u16string table;          // the primary (referenced) table
+  std::u16string foreign_table;  // the referencing table
+  // Pairs (column of `table`, column of `foreign_table`), in key order.
+  std::vector<std::pair<std::u16string, std::u16string>> columns;
+  bool enforced = true;  // referential integrity; enforced ones get foreign-key indexes
+  bool cascade_updates = false;
+  bool cascade_deletes = false;
+  bool one_to_one = false;
+  bool left_join = false;
+  bool right_join = false;
+};
+
+// Stored query types (the catalog keeps them in the object's flags).
+enum class QueryType : uint8_t {
+  kSelect = 0,
+  kCrosstab = 16,
+  kDelete = 32,
+  kUpdate = 48,
+  kAppend = 64,
+  kMakeTable = 80,
+  kDdl = 96,
+  kPassThrough = 112,
+  kUnion = 128,
+};
+
+// Bits of a query's select options.
+inline constexpr int16_t kSelectAllFields = 0x01;
+inline constexpr int16_t kSelectDistinct = 0x02;  // for a union: UNION rather than UNION ALL
+inline constexpr int16_t kSelectOwnerAccess = 0x04;
+inline constexpr int16_t kSelectDistinctRow = 0x08;
+inline constexpr int16_t kSelectTop = 0x10;
+inline constexpr int16_t kSelectPercent = 0x20;
+
+// Flags of a crosstab query's output columns and groups.
+inline constexpr int16_t kCrosstabPivot = 0x01;
+inline constexpr int16_t kCrosstabRowHeading = 0x02;
+// Flag of an append query's output column that is an item of VALUES (...).
+inline constexpr int16_t kAppendValue = static_cast<int16_t>(0x8000);
+
+// Parameter types of a PARAMETERS declaration.
+enum class ParameterType : int16_t {
+  kValue = 0,
+  kBit = 1,
+  kByte = 2,
+  kShort = 3,
+  kLong = 4,
+  kCurrency = 5,
+  kSingle = 6,
+  kDouble = 7,
+  kDateTime = 8,
+  kBinary = 9,
+  kText = 10,
+  kLongBinary = 11,
+  kGuid = 15,
+};
+
+struct QueryParameter {
+  std::u16string name;
+  ParameterType type = ParameterType::kText;
+  int32_t text_length = 0;  // Text(n); 0 for plain Text
+};
+
+struct QueryTable {
+  std::u16string name;      // a table or query
+  std::u16string alias;     // empty: none
+  std::u16string database;  // IN 'path' of that table alone; empty: this database
+};
+
+// An output column: `expression` [AS alias]; `target` is the column an
+// append writes or an update sets.
+struct QueryColumn {
+  std::u16string expression;
+  std::u16string alias;
+  std::u16string target;
+  int16_t flag = 0;  // kCrosstab*, kAppendValue
+};
+
+enum class JoinKind : int16_t { kInner = 1, kLeft = 2, kRight = 3 };
+
+struct QueryJoin {
+  std::u16string left;
+  std::u16string right;
+  JoinKind kind = JoinKind::kInner;
+  std::u16string on;
+};
+
+struct QueryGroup {
+  std::u16string expression;
+  int16_t flag = 0;  // kCrosstabRowHeading on a crosstab's row-heading groups
+};
+
+struct QueryOrder {
+  std::u16string expression;
+  bool descending = false;
+};
+
+// A stored query, in the pieces Jet keeps (MSysQueries rows): Jet keeps the
+// parts of a statement, not its text, except for DDL and pass-through
+// queries, whose text is `sql`.
+struct Query {
+  std::u16string name;
+  QueryType type = QueryType::kSelect;
+  std::vector<QueryParameter> parameters;
+  int16_t select_options = 0;      // kSelect* bits
+  std::u16string top;              // TOP n: the n
+  std::u16string target;           // make-table / append: the table written
+  std::u16string target_database;  // make-table / append: IN 'path'
+  std::u16string source_database;  // IN 'path' of the FROM clause
+  std::u16string connect;          // pass-through: ODBC;DSN=...
+  std::u16string sql;              // DDL and pass-through: the statement
+  std::vector<QueryTable> tables;
+  std::vector<QueryColumn> columns;
+  std::vector<QueryJoin> joins;
+  std::u16string where;
+  std::vector<QueryGroup> group_by;
+  std::u16string having;
+  std::vector<QueryOrder> order_by;
+  // Union: the SQL texts of the two sides (the left may hold a union itself).
+  std::u16string union_left;
+  std::u16string union_right;
+  bool hidden = false;
+  std::vector<Property> properties;  // ODBCTimeout, Description ...
+  double date_created = 0;           // 0: the database's creation date
+  double date_updated = 0;
+};
+
+struct Database {
+  Format format = Format::kJet4;
+  uint16_t code_page = 1252;         // Jet 3 text is stored in it
+  uint16_t sort_order = 1033;        // collating order (an LCID): 1033 General, 1041 Japanese
+  std::u16string password;           // database password, empty: none (at most 20 characters)
+  uint32_t page_key = 0;             // non-zero: pages encrypted with RC4 keyed by key ^ page
+  double creation_date = 36526.5;    // OLE date, also masks the Jet 4 password
+  std::vector<Property> properties;  // of the database object (MSysDb); AccessVersion is added
+  std::vector<Table> tables;
+  std::vector<LinkedTable> linked_tables;
+  std::vector<Relationship> relationships;
+  std::vector<Query> queries;
+};
+
+}  // namespace jetstruct::jetwrite
+
+#endif  // JETSTRUCT_TOOLS_JETWRITE_DESCRIPTION_H_
