@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -80,6 +81,10 @@ Database Assorted(Format format) {
     t.rows[0].push_back(int64_t{123456789012345});
     t.rows[1].push_back(int64_t{-1});
   }
+  // Data order turned against the entries' order, as after columns were moved.
+  for (size_t i = 0; i < t.columns.size(); ++i) {
+    t.column_numbers.push_back(static_cast<uint16_t>((i + 5) % t.columns.size()));
+  }
   t.deleted_rows = {t.rows[1]};
   t.moved_rows = {0};
   t.indexes = {{u"PrimaryKey", {{u"Id", false}}, true},
@@ -96,6 +101,7 @@ Database Assorted(Format format) {
   detail.columns = {MakeColumn(u"Id", ColumnType::kLong), MakeColumn(u"Owner", ColumnType::kLong),
                     MakeColumn(u"Other", ColumnType::kLong)};
   detail.indexes = {{u"PrimaryKey", {{u"Id", false}}, true}, {u"Other", {{u"Other", false}}}};
+  detail.column_numbers = {2, 0, 1};
   detail.rows = {{int64_t{1}, int64_t{1}, int64_t{2}}};
   db.tables = {t, detail};
   db.relationships = {
@@ -207,6 +213,11 @@ uint16_t StoredLength(const Column& c, Format format) {
       return 17;
   }
   return 0;
+}
+
+// The column number of the column at `position` of the description.
+uint16_t NumberOf(const Table& t, size_t position) {
+  return t.column_numbers.empty() ? static_cast<uint16_t>(position) : t.column_numbers[position];
 }
 
 // The engine's value for a described cell of a column.
@@ -365,7 +376,7 @@ TEST_P(EngineRoundTrip, DefinitionsAndRowsAsDescribed) {
       names.push_back(c.name);
       EXPECT_EQ(r.name, c.name);
       EXPECT_EQ(r.type, static_cast<uint8_t>(c.type));
-      EXPECT_EQ(r.number, i);
+      EXPECT_EQ(r.number, NumberOf(t, i));
       const bool text = c.type == ColumnType::kText;
       EXPECT_EQ(r.length, StoredLength(c, description_.format));
       const bool fixed = !(text || c.type == ColumnType::kBinary || c.type == ColumnType::kMemo ||
@@ -397,7 +408,7 @@ TEST_P(EngineRoundTrip, DefinitionsAndRowsAsDescribed) {
       for (const IndexColumn& ic : ix.columns) {
         const auto at = std::find_if(t.columns.begin(), t.columns.end(),
                                      [&](const Column& c) { return c.name == ic.name; });
-        keys.push_back({static_cast<uint16_t>(at - t.columns.begin()), !ic.descending});
+        keys.push_back({NumberOf(t, at - t.columns.begin()), !ic.descending});
       }
       EXPECT_EQ(r.keys, keys);
       EXPECT_EQ(r.flags & 0x0B, (ix.primary || ix.unique ? 0x01 : 0) |
@@ -470,10 +481,18 @@ TEST_P(EngineRoundTrip, RelationshipRows) {
                                        u"szReferencedColumn"};
   const std::vector<jet::Row> rows = db.ReadRows(def, names);
   std::vector<jet::Row> expected;
+  // The attributes of every relationship of the databases above: 2 not
+  // enforced, 256 cascade updates, 4096 cascade deletes.
+  const std::map<std::u16string, int32_t> grbits = {
+      {u"EverythingDetail", 256}, {u"EverythingDetail1", 4096}, {u"EverythingDetail2", 2},
+      {u"顧客受注", 256},         {u"受注受注明細", 4096},      {u"商品受注明細", 0},
+      {u"T00000T00001", 4096},    {u"T00002T00003", 2},         {u"T00004T00005", 0},
+      {u"T00006T00007", 2},       {u"T00008T00009", 4096},      {u"T00010T00011", 2},
+      {u"T00012T00013", 0},       {u"T00014T00015", 2},         {u"T00016T00017", 4096},
+      {u"T00018T00019", 2},       {u"T00020T00021", 0},         {u"T00022T00023", 2}};
   for (const Relationship& r : description_.relationships) {
-    const int32_t grbit = (r.one_to_one ? 1 : 0) | (r.enforced ? 0 : 2) |
-                          (r.cascade_updates ? 0x100 : 0) | (r.cascade_deletes ? 0x1000 : 0) |
-                          (r.left_join ? 0x1000000 : 0) | (r.right_join ? 0x2000000 : 0);
+    ASSERT_EQ(grbits.count(r.name), 1u);
+    const int32_t grbit = grbits.at(r.name);
     for (size_t i = 0; i < r.columns.size(); ++i) {
       expected.push_back(
           {{r.name, grbit, static_cast<int32_t>(i), static_cast<int32_t>(r.columns.size()),
@@ -485,7 +504,10 @@ TEST_P(EngineRoundTrip, RelationshipRows) {
 }
 
 std::vector<Case> Cases() {
-  return {{"Assorted", Assorted}, {"Sample", SampleDatabase}, {"Wide", Wide}, {"Sized", Sized},
+  return {{"Assorted", Assorted},
+          {"Sample", SampleDatabase},
+          {"Wide", Wide},
+          {"Sized", Sized},
           {"Lengths", Lengths}};
 }
 
@@ -574,7 +596,10 @@ TEST(EngineRoundTripStatistics, DistinctKeysPerIndex) {
   t.name = u"Keys";
   t.columns = {MakeColumn(u"a", ColumnType::kLong), MakeColumn(u"b", ColumnType::kText, 5)};
   t.indexes = {{u"A", {{u"a", false}}}, {u"B", {{u"b", false}}}, {u"AB", {{u"a"}, {u"b"}}}};
-  t.rows = {{int64_t{1}, u"x"}, {int64_t{1}, u"y"}, {int64_t{2}, u"x"}, {int64_t{2}, u"x"},
+  t.rows = {{int64_t{1}, u"x"},
+            {int64_t{1}, u"y"},
+            {int64_t{2}, u"x"},
+            {int64_t{2}, u"x"},
             {std::monostate{}, std::monostate{}}};
   described.tables = {t};
   const jet::Database db = jet::Database::FromBytes(WriteDatabase(described), u"keys");

@@ -589,6 +589,33 @@ TEST_P(FormatTest, PasswordAndEncryptedPagesStillRead) {
             Read("mdb-export", {Write(EveryType(GetParam()), "plain.mdb"), "Types"}));
 }
 
+// Columns whose numbers (the order of their data) differ from the order of
+// their entries: mdbtools lists them by number.
+TEST_P(FormatTest, ColumnNumbersApartFromEntryOrder) {
+  Database db;
+  db.format = GetParam();
+  Table t;
+  t.name = u"Moved";
+  t.columns = {MakeColumn(u"e0_text", ColumnType::kText, 10),
+               MakeColumn(u"e1_long", ColumnType::kLong), MakeColumn(u"e2_memo", ColumnType::kMemo),
+               MakeColumn(u"e3_flag", ColumnType::kBoolean),
+               MakeColumn(u"e4_double", ColumnType::kDouble)};
+  t.column_numbers = {3, 0, 4, 1, 2};
+  t.rows = {{u"text", int64_t{7}, u"memo", true, 0.25},
+            {std::monostate{}, int64_t{-8}, std::monostate{}, false, std::monostate{}}};
+  t.indexes = {{u"ByText", {{u"e0_text", false}, {u"e4_double", true}}}};
+  db.tables = {t};
+  const std::string path = Write(db);
+  ExpectReadsQuietly(path, db);
+  EXPECT_EQ(Read("mdb-export", {path, "Moved"}),
+            "e1_long,e3_flag,e4_double,e0_text,e2_memo\n"
+            "7,1,0.25,\"text\",\"memo\"\n"
+            "-8,0,,,\n");
+  const std::string schema = Read("mdb-schema", {"--indexes", "--no-relations", path, "postgres"});
+  EXPECT_EQ(LinesStartingWith(schema, "CREATE INDEX"),
+            "CREATE INDEX \"moved_bytext_idx\" ON \"moved\" (\"e0_text\", \"e4_double\" DESC);\n");
+}
+
 // ---- a definition over several pages, long values, many rows ----
 
 TEST_P(FormatTest, WideTableDefinitionSpillsOverPages) {

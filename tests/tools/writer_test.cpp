@@ -263,6 +263,12 @@ INSTANTIATE_TEST_SUITE_P(
                      db.relationships = {{u"R", u"T", u"T", {{u"A", u"A"}}, false},
                                          {u"r", u"T", u"T", {{u"A", u"A"}}, false}};
                    }},
+        RejectCase{"ColumnNumbersNotAPermutation",
+                   [](Database& db) {
+                     db.tables[0].columns.push_back(db.tables[0].columns[0]);
+                     db.tables[0].columns[1].name = u"B";
+                     db.tables[0].column_numbers = {1, 1};
+                   }},
         RejectCase{"MovedRowThatIsNoRow", [](Database& db) { db.tables[0].moved_rows = {0}; }},
         RejectCase{"NameNotInCodePage", [](Database& db) { db.tables[0].name = u"\U0001F600"; }},
         RejectCase{"PasswordTooLong", [](Database& db) { db.password = std::u16string(21, u'x'); }},

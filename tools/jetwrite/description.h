@@ -98,19 +98,23 @@ Index PrimaryKeyIndex(std::vector<std::u16string> columns);
 
 struct Table {
   std::u16string name;
-  std::vector<Column> columns;
+  std::vector<Column> columns;  // in the order of the definition's entries
+  // The columns' numbers, the order of their data in a row, when it is not
+  // the order of `columns` (as after columns were moved): one per column,
+  // 0 to n - 1 each once. Empty: 0, 1, 2 ...
+  std::vector<uint16_t> column_numbers;
   std::vector<Index> indexes;
   std::vector<Property> properties;      // ValidationRule, Description ...
-  std::vector<std::vector<Value>> rows;  // one value per column, in column order
+  std::vector<std::vector<Value>> rows;  // one value per column, in the order of `columns`
   // Rows written and marked deleted, each after the row of its position.
   std::vector<std::vector<Value>> deleted_rows;
   // Positions in `rows` of rows kept on a page of their own, reached through
   // a row pointer in their place (as when an update made a row outgrow its
   // page).
   std::vector<size_t> moved_rows;
-  bool hidden = false;                   // the catalog's hidden flag (0x8)
-  bool system = false;                   // an application's system table (flag 0x2)
-  double date_created = 0;               // 0: the database's creation date
+  bool hidden = false;      // the catalog's hidden flag (0x8)
+  bool system = false;      // an application's system table (flag 0x2)
+  double date_created = 0;  // 0: the database's creation date
   double date_updated = 0;
 };
 

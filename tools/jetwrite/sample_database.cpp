@@ -210,6 +210,7 @@ std::vector<Query> Queries() {
     Query q;
     q.name = u"取引先一覧";
     q.type = QueryType::kUnion;
+    q.select_options = kSelectDistinct;  // UNION, not UNION ALL
     q.union_left = u"SELECT [会社名] FROM [顧客]";
     q.union_right = u"SELECT [仕入先名] FROM [仕入先]";
     q.order_by = {{u"[会社名]", false}};

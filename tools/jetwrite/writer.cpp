@@ -1,10 +1,6 @@
 #include "jetwrite/writer.h"
 
-#include <iconv.h>
-
 #include <algorithm>
-#include <cerrno>
-#include <cmath>
 #include <cstring>
 #include <fstream>
 #include <map>
@@ -14,9 +10,17 @@
 #include <string_view>
 #include <unordered_map>
 
+#include "jetwrite/bytes.h"
+#include "jetwrite/layout.h"
+#include "jetwrite/pages.h"
+#include "jetwrite/text_codec.h"
 #include "platform/failure.h"
 
 namespace jetstruct::jetwrite {
+
+[[noreturn]] void Reject(std::u16string_view what) {
+  throw Failure(kInvalidArgument, u"jetwrite: " + std::u16string(what));
+}
 
 Property TextProperty(std::u16string name, std::u16string value, bool ddl) {
   return {std::move(name), ColumnType::kText, std::move(value), ddl};
@@ -47,113 +51,6 @@ Index PrimaryKeyIndex(std::vector<std::u16string> columns) {
   return ix;
 }
 
-namespace {
-
-[[noreturn]] void Reject(std::u16string_view what) {
-  throw Failure(kInvalidArgument, u"jetwrite: " + std::u16string(what));
-}
-
-// Per-version sizes and offsets, chosen once per file.
-struct Layout {
-  Format format;
-  size_t page_size;
-  size_t masked_size;       // header bytes from 0x18 under the RC4 mask
-  size_t password_size;     // header bytes at 0x42
-  size_t data_row_count;    // data page: offset of the row count
-  size_t tdef_header;       // table definition: size of the fixed block
-  size_t real_index_count;  // per real index, after the fixed block
-  size_t column_entry;
-  size_t real_index_entry;
-  size_t logical_index_entry;
-  size_t name_length_size;     // 1: Jet 3 names, 2: Jet 4 names
-  size_t usage_bitmap;         // bytes of a table's usage bitmap, at least
-  const char* access_version;  // the MSysDb AccessVersion of the format
-  const char* property_magic;
-};
-
-constexpr Layout kJet3Layout{Format::kJet3, 2048,    126,  20, 8, 43, 8, 18, 39, 20, 1,
-                             128,           "07.53", "KKD"};
-constexpr Layout kJet4Layout{Format::kJet4, 4096, 128, 40, 12, 63, 12, 25, 52, 28, 2, 64,
-                             "08.50",       "MR2"};
-
-// Structure tags Jet 4 repeats at the head of definition blocks.
-constexpr uint32_t kJet4DefinitionTag = 1625;
-constexpr uint32_t kJet4IndexColumnsTag = 1923;
-
-// ---- bytes ----
-
-void Put8(std::string& out, uint32_t v) { out.push_back(static_cast<char>(v & 0xFF)); }
-void Put16(std::string& out, uint32_t v) {
-  Put8(out, v);
-  Put8(out, v >> 8);
-}
-void Put32(std::string& out, uint32_t v) {
-  Put16(out, v);
-  Put16(out, v >> 16);
-}
-void Put64(std::string& out, uint64_t v) {
-  Put32(out, static_cast<uint32_t>(v));
-  Put32(out, static_cast<uint32_t>(v >> 32));
-}
-void PutDouble(std::string& out, double d) {
-  uint64_t bits;
-  std::memcpy(&bits, &d, sizeof bits);
-  Put64(out, bits);
-}
-void Set16(std::string& out, size_t at, uint32_t v) {
-  out[at] = static_cast<char>(v & 0xFF);
-  out[at + 1] = static_cast<char>((v >> 8) & 0xFF);
-}
-void Set32(std::string& out, size_t at, uint32_t v) {
-  Set16(out, at, v & 0xFFFF);
-  Set16(out, at + 2, v >> 16);
-}
-
-// ---- text ----
-
-// Text as a file of the format stores it: Jet 4 in UCS-2 (never compressed),
-// Jet 3 in the database's code page.
-class TextCodec {
- public:
-  TextCodec(Format format, uint16_t code_page) : format_(format) {
-    if (format == Format::kJet3) {
-      std::string name = "CP" + std::to_string(code_page);
-      converter_ = iconv_open(name.c_str(), "UTF-16LE");
-      if (converter_ == reinterpret_cast<iconv_t>(-1)) Reject(u"code page not supported");
-    }
-  }
-  ~TextCodec() {
-    if (converter_ != reinterpret_cast<iconv_t>(-1)) iconv_close(converter_);
-  }
-  TextCodec(const TextCodec&) = delete;
-  TextCodec& operator=(const TextCodec&) = delete;
-
-  std::string Encode(std::u16string_view text) const {
-    std::string utf16;
-    for (char16_t c : text) Put16(utf16, c);
-    if (format_ == Format::kJet4) return utf16;
-    std::string out(utf16.size() * 2 + 8, '\0');
-    char* in = utf16.data();
-    size_t in_left = utf16.size();
-    char* to = out.data();
-    size_t to_left = out.size();
-    iconv(converter_, nullptr, nullptr, nullptr, nullptr);
-    if (iconv(converter_, &in, &in_left, &to, &to_left) == static_cast<size_t>(-1)) {
-      Reject(u"text has no form in the database's code page: " + std::u16string(text));
-    }
-    out.resize(out.size() - to_left);
-    return out;
-  }
-
- private:
-  Format format_;
-  iconv_t converter_ = reinterpret_cast<iconv_t>(-1);
-};
-
-// ---- RC4 ----
-
-}  // namespace
-
 void Rc4Apply(const std::string& key, std::string& data, size_t offset, size_t length) {
   uint8_t s[256];
   for (int i = 0; i < 256; ++i) s[i] = static_cast<uint8_t>(i);
@@ -176,111 +73,6 @@ std::string KeyBytes(uint32_t key) {
   std::string out;
   Put32(out, key);
   return out;
-}
-
-// ---- pages ----
-
-// A row pointer: page number in the upper three bytes, row in the low byte.
-uint32_t RowPointer(uint32_t page, uint32_t row) { return (page << 8) | row; }
-
-class PageStore {
- public:
-  explicit PageStore(size_t page_size) : page_size_(page_size) {}
-  uint32_t Allocate() {
-    pages_.emplace_back(page_size_, '\0');
-    return static_cast<uint32_t>(pages_.size() - 1);
-  }
-  std::string& operator[](uint32_t page) { return pages_[page]; }
-  uint32_t count() const { return static_cast<uint32_t>(pages_.size()); }
-  size_t page_size() const { return page_size_; }
-
- private:
-  size_t page_size_;
-  std::vector<std::string> pages_;
-};
-
-// Data page (type 0x01):
-//   0  1  page type 0x01
-//   1  1  0x01
-//   2  2  free space
-//   4  4  owner: the table's first definition page ('LVAL' on long-value pages)
-//   8  4  Jet 4 only: write stamp, 0
-//   8/12 2  row count
-//   10/14 2 per row: offset of the row in the page; rows fill the page from its end
-class RowPages {
- public:
-  RowPages(PageStore& store, const Layout& layout, uint32_t owner)
-      : store_(store), layout_(layout), owner_(owner) {}
-
-  static size_t Capacity(const Layout& layout) {
-    return layout.page_size - layout.data_row_count - 4;
-  }
-
-  // Places `row` and returns its row pointer.
-  // Places `row` with the kRow* flags of its offset and returns its row
-  // pointer.
-  uint32_t Add(std::string_view row, uint16_t flags = 0) {
-    if (row.size() > Capacity(layout_)) Reject(u"a row is longer than a page holds");
-    if (page_ == 0 || rows_ == 255 || row.size() + 2 > Free()) Open(0);
-    std::string& p = store_[page_];
-    top_ -= row.size();
-    std::memcpy(p.data() + top_, row.data(), row.size());
-    Set16(p, layout_.data_row_count + 2 + 2 * rows_,
-          static_cast<uint32_t>(top_) | flags);
-    ++rows_;
-    Set16(p, layout_.data_row_count, rows_);
-    Set16(p, 2, static_cast<uint32_t>(Free()));
-    return RowPointer(page_, rows_ - 1);
-  }
-
-  // Opens a fresh page for the next rows (the given page, or a new one).
-  void Open(uint32_t page) {
-    page_ = page ? page : store_.Allocate();
-    pages_.push_back(page_);
-    std::string& p = store_[page_];
-    p[0] = 0x01;
-    p[1] = 0x01;
-    Set32(p, 4, owner_ == 0 ? page_ : owner_);
-    rows_ = 0;
-    top_ = layout_.page_size;
-    Set16(p, 2, static_cast<uint32_t>(Free()));
-  }
-
-  const std::vector<uint32_t>& pages() const { return pages_; }
-
- private:
-  size_t Free() const { return top_ - (layout_.data_row_count + 2 + 2 * rows_); }
-
-  PageStore& store_;
-  const Layout& layout_;
-  uint32_t owner_;  // 0: the page itself
-  uint32_t page_ = 0;
-  uint32_t rows_ = 0;
-  size_t top_ = 0;
-  std::vector<uint32_t> pages_;
-};
-
-constexpr uint32_t kLvalTag = 0x4C41564C;  // "LVAL"
-
-// Flags of a row's offset. A deleted row carries both bits, as rows Access
-// deleted are found; a row moved to another page leaves there the 4-byte
-// row pointer to its new place, which a scan passes as deleted.
-constexpr uint16_t kRowDeleted = 0xC000;
-constexpr uint16_t kRowMovedAway = 0x4000;
-constexpr uint16_t kRowMovedHere = 0x8000;
-
-// Usage map (type 0): 0x00, 4-byte first page, then one bit per page from
-// that page on, low bit first.
-std::string UsageMap(const std::vector<uint32_t>& pages, size_t min_bitmap) {
-  std::string out;
-  Put8(out, 0);
-  uint32_t first = pages.empty() ? 0 : *std::min_element(pages.begin(), pages.end());
-  Put32(out, first);
-  size_t bits = 0;
-  for (uint32_t p : pages) bits = std::max<size_t>(bits, p - first + 1);
-  std::string bitmap(std::max(min_bitmap, (bits + 7) / 8), '\0');
-  for (uint32_t p : pages) bitmap[(p - first) / 8] |= static_cast<char>(1 << ((p - first) % 8));
-  return out + bitmap;
 }
 
 // ---- tables ----
@@ -336,6 +128,7 @@ constexpr uint8_t kExtraFlagCompressed = 0x01;
 
 struct ColumnPlan {
   const Column* column;
+  uint16_t position;      // in the description: the entry's place, the value's in a row
   uint16_t number;        // position in the row's data
   uint16_t var_index;     // slot in the variable offsets (variable columns)
   uint16_t fixed_offset;  // offset in the fixed area (fixed columns)
@@ -432,6 +225,7 @@ class Writer {
   void PlanTables();
   void AllocateDefinitions();
   void AddCatalogRow(const CatalogObject& object);
+  void AddSystemRow(Table& table, std::vector<Value> by_number);
   void AddCatalog();
   void AddQueryRows(const Query& query, uint32_t id);
   void AddIndexPagesAndMaps(RowPages& maps);
@@ -465,9 +259,8 @@ std::string Writer::Name(std::u16string_view name, size_t max_chars) const {
 // character when every character fits a byte (0x01 to 0xFF) and that is
 // shorter; other text, as all Jet 3 text, is stored as it is.
 std::string Writer::TextValue(std::u16string_view text, bool compressed) const {
-  const bool fits = text.size() > 2 && std::all_of(text.begin(), text.end(), [](char16_t c) {
-    return c != 0 && c <= 0xFF;
-  });
+  const bool fits = text.size() > 2 && std::all_of(text.begin(), text.end(),
+                                                   [](char16_t c) { return c != 0 && c <= 0xFF; });
   if (db_.format == Format::kJet3 || !compressed || !fits) return codec_.Encode(text);
   std::string out = "\xFF\xFE";
   for (char16_t c : text) out.push_back(static_cast<char>(c));
@@ -483,9 +276,19 @@ void Writer::PlanTable(TablePlan& plan) {
   const Table& t = *plan.table;
   if (t.columns.empty() || t.columns.size() > 255)
     Reject(u"a table needs 1 to 255 columns: " + t.name);
-  uint16_t number = 0;
-  for (const Column& c : t.columns) {
-    ColumnPlan cp{&c, number++, 0, 0, 0, kFlagUpdatable, false};
+  if (!t.column_numbers.empty()) {
+    std::vector<uint16_t> sorted = t.column_numbers;
+    std::sort(sorted.begin(), sorted.end());
+    for (size_t i = 0; i < sorted.size(); ++i) {
+      if (sorted.size() != t.columns.size() || sorted[i] != i) {
+        Reject(u"the column numbers of " + t.name + u" are not 0 to n - 1 each once");
+      }
+    }
+  }
+  for (uint16_t i = 0; i < t.columns.size(); ++i) {
+    const Column& c = t.columns[i];
+    const uint16_t number = t.column_numbers.empty() ? i : t.column_numbers[i];
+    ColumnPlan cp{&c, i, number, 0, 0, 0, kFlagUpdatable, false};
     if (c.type == ColumnType::kDecimal && db_.format == Format::kJet3) {
       Reject(u"Decimal columns need Jet 4: " + c.name);
     }
@@ -518,14 +321,21 @@ void Writer::PlanTable(TablePlan& plan) {
       cp.flags |= kFlagHyperlink;
     }
     if (plan.system_table) cp.flags |= kFlagSystem;
-    if (fixed) {
-      // A Yes/No value lives in the null mask and takes no fixed bytes.
-      cp.fixed_offset = plan.fixed_size;
-      if (c.type != ColumnType::kBoolean) plan.fixed_size += cp.length;
-    } else {
-      cp.var_index = plan.var_count++;
-    }
     plan.columns.push_back(cp);
+  }
+  // The row's data follows the column numbers.
+  std::vector<ColumnPlan*> by_number;
+  for (ColumnPlan& cp : plan.columns) by_number.push_back(&cp);
+  std::sort(by_number.begin(), by_number.end(),
+            [](const ColumnPlan* a, const ColumnPlan* b) { return a->number < b->number; });
+  for (ColumnPlan* cp : by_number) {
+    if (cp->fixed) {
+      // A Yes/No value lives in the null mask and takes no fixed bytes.
+      cp->fixed_offset = plan.fixed_size;
+      if (cp->column->type != ColumnType::kBoolean) plan.fixed_size += cp->length;
+    } else {
+      cp->var_index = plan.var_count++;
+    }
   }
   PlanIndexes(plan);
 }
@@ -642,7 +452,7 @@ std::string Writer::TableDefinition(const TablePlan& plan) const {
     if (!(c.flags & kFlagAutoLong)) continue;
     has_auto = true;
     for (const auto& row : t.rows) {
-      if (const int64_t* v = std::get_if<int64_t>(&row[c.number]))
+      if (const int64_t* v = std::get_if<int64_t>(&row[c.position]))
         last_auto = std::max(last_auto, *v);
     }
   }
@@ -810,7 +620,7 @@ std::string Writer::EncodeRow(const TablePlan& plan, const std::vector<Value>& r
     Reject(u"a value does not suit column " + c.column->name + u" of " + t.name);
   };
   for (const ColumnPlan& c : plan.columns) {
-    const Value& v = row[c.number];
+    const Value& v = row[c.position];
     if (std::holds_alternative<std::monostate>(v)) continue;
     const ColumnType type = c.column->type;
     std::string bytes;
@@ -980,12 +790,14 @@ void Writer::WriteRows(TablePlan& plan, RowPages& lvals) {
   plan.data_pages = rows.pages();
   plan.data_pages.insert(plan.data_pages.end(), moved.pages().begin(), moved.pages().end());
   // Distinct key counts of the real indexes.
+  std::vector<uint16_t> position_of(plan.columns.size());
+  for (const ColumnPlan& c : plan.columns) position_of[c.number] = c.position;
   for (RealIndexPlan& r : plan.real) {
     std::set<std::vector<std::string>> keys;
     for (const auto& row : plan.table->rows) {
       std::vector<std::string> key;
       for (const auto& [number, ascending] : r.keys) {
-        const Value& v = row[number];
+        const Value& v = row[position_of[number]];
         std::string k(1, static_cast<char>(v.index()));
         std::visit(
             [&](const auto& x) {
@@ -1198,6 +1010,37 @@ void Writer::BuildSystemTables() {
   rels.indexes = {SystemIndex(u"szObject", {u"szObject"}, false, false),
                   SystemIndex(u"szReferencedObject", {u"szReferencedObject"}, false, false),
                   SystemIndex(u"szRelationship", {u"szRelationship"}, false, false)};
+  // Jet 4 keeps the entries of its own tables in the order of their names
+  // (ignoring case), the data in the order above.
+  if (db_.format == Format::kJet4) {
+    for (Table& t : system_tables_) {
+      std::vector<uint16_t> order(t.columns.size());
+      for (uint16_t i = 0; i < order.size(); ++i) order[i] = i;
+      auto folded = [&](uint16_t i) {
+        std::u16string n = t.columns[i].name;
+        for (char16_t& c : n) c = c >= u'a' && c <= u'z' ? c - 32 : c;
+        return n;
+      };
+      std::sort(order.begin(), order.end(),
+                [&](uint16_t a, uint16_t b) { return folded(a) < folded(b); });
+      std::vector<Column> columns;
+      for (uint16_t i : order) columns.push_back(t.columns[i]);
+      t.columns = std::move(columns);
+      t.column_numbers = std::move(order);
+    }
+  }
+}
+
+// A row of a system table from its values in the order of the column
+// numbers, as the tables above list them.
+void Writer::AddSystemRow(Table& table, std::vector<Value> by_number) {
+  if (table.column_numbers.empty()) {
+    table.rows.push_back(std::move(by_number));
+    return;
+  }
+  std::vector<Value> row(by_number.size());
+  for (size_t i = 0; i < row.size(); ++i) row[i] = std::move(by_number[table.column_numbers[i]]);
+  table.rows.push_back(std::move(row));
 }
 
 std::string Writer::HeaderPage() const {
@@ -1242,7 +1085,7 @@ void Writer::AddCatalogRow(const CatalogObject& o) {
   row[9] = TextOrNull(o.connect);
   row[10] = TextOrNull(o.foreign_name);
   if (!o.properties.empty()) row[14] = Bytes{o.properties};
-  system_tables_[0].rows.push_back(std::move(row));
+  AddSystemRow(system_tables_[0], std::move(row));
 }
 
 void Writer::PlanTables() {
@@ -1363,9 +1206,9 @@ void Writer::AddCatalog() {
                           (r.left_join ? 0x1000000 : 0) | (r.right_join ? 0x2000000 : 0);
     for (size_t i = 0; i < r.columns.size(); ++i) {
       // In the columns' order of BuildSystemTables.
-      system_tables_[3].rows.push_back({r.name, grbit, static_cast<int64_t>(r.columns.size()),
-                                        static_cast<int64_t>(i), r.foreign_table,
-                                        r.columns[i].second, r.table, r.columns[i].first});
+      AddSystemRow(system_tables_[3],
+                   {r.name, grbit, static_cast<int64_t>(r.columns.size()), static_cast<int64_t>(i),
+                    r.foreign_table, r.columns[i].second, r.table, r.columns[i].first});
     }
   }
 }
@@ -1394,7 +1237,7 @@ void Writer::AddQueryRows(const Query& q, uint32_t id) {
     row[5] = TextOrNull(expression);
     if (flag) row[6] = int64_t{*flag};
     if (jet4 && lv_extra) row[7] = int64_t{lv_extra};
-    system_tables_[2].rows.push_back(std::move(row));
+    AddSystemRow(system_tables_[2], std::move(row));
   };
   add(0, 0, none, none, none);
   std::u16string statement;

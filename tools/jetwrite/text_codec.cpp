@@ -1,0 +1,37 @@
+#include "jetwrite/text_codec.h"
+
+#include "jetwrite/bytes.h"
+#include "jetwrite/layout.h"
+
+namespace jetstruct::jetwrite {
+
+TextCodec::TextCodec(Format format, uint16_t code_page) : format_(format) {
+  if (format == Format::kJet3) {
+    const std::string name = "CP" + std::to_string(code_page);
+    converter_ = iconv_open(name.c_str(), "UTF-16LE");
+    if (converter_ == reinterpret_cast<iconv_t>(-1)) Reject(u"code page not supported");
+  }
+}
+
+TextCodec::~TextCodec() {
+  if (converter_ != reinterpret_cast<iconv_t>(-1)) iconv_close(converter_);
+}
+
+std::string TextCodec::Encode(std::u16string_view text) const {
+  std::string utf16;
+  for (char16_t c : text) Put16(utf16, c);
+  if (format_ == Format::kJet4) return utf16;
+  std::string out(utf16.size() * 2 + 8, '\0');
+  char* in = utf16.data();
+  size_t in_left = utf16.size();
+  char* to = out.data();
+  size_t to_left = out.size();
+  iconv(converter_, nullptr, nullptr, nullptr, nullptr);
+  if (iconv(converter_, &in, &in_left, &to, &to_left) == static_cast<size_t>(-1)) {
+    Reject(u"text has no form in the database's code page: " + std::u16string(text));
+  }
+  out.resize(out.size() - to_left);
+  return out;
+}
+
+}  // namespace jetstruct::jetwrite
