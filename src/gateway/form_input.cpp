@@ -27,18 +27,23 @@ constexpr size_t kReadChunk = 64 * 1024;
 constexpr int32_t kCounterLimit = std::numeric_limits<int16_t>::max();
 
 // Reads standard input until `length` bytes have arrived or the input ends.
-// A read may deliver more than what remains; all of it is kept.
+// Each read asks for `length` bytes and may deliver fewer; all it delivers is
+// kept, even past `length`. A read is made of pieces of at most kReadChunk
+// bytes and ends where a piece comes back short, as one large read would.
 std::string ReadBody(int32_t length) {
   const size_t wanted = static_cast<size_t>(length);
-  const size_t piece = std::min(kReadChunk, wanted);
   std::string body;
+  size_t asked = 0;  // what the current read still asks for
   while (body.size() < wanted) {
+    if (asked == 0) asked = wanted;
+    const size_t piece = std::min(kReadChunk, asked);
     const size_t have = body.size();
     body.resize(have + piece);
     const ssize_t got = read(StdInHandle, body.data() + have, piece);
     body.resize(have + static_cast<size_t>(std::max<ssize_t>(got, 0)));
     if (got < 0 && errno == EINTR) continue;
     if (got <= 0) break;
+    asked = static_cast<size_t>(got) < piece ? 0 : asked - piece;
   }
   return body;
 }

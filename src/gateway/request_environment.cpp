@@ -2,9 +2,9 @@
 
 #include <unistd.h>
 
-#include <cmath>
-#include <cstdlib>
+#include <algorithm>
 #include <limits>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -41,55 +41,90 @@ int DigitValue(char16_t c, int radix) {
   return value < radix ? value : -1;
 }
 
-// "&H" and "&O" numbers: up to 16 bits they are a signed 16-bit value, up
-// to 32 bits a signed 32-bit value; beyond that they overflow.
+// The value of the "&H" or "&O" digits; it must fit a signed 32-bit integer.
 int32_t RadixNumber(std::u16string_view digits, int radix) {
-  uint64_t value = 0;
+  int64_t value = 0;
   for (const char16_t c : digits) {
     const int digit = DigitValue(c, radix);
     if (digit < 0) break;
-    value = value * static_cast<unsigned>(radix) + static_cast<unsigned>(digit);
-    if (value > 0xFFFFFFFFu) RaiseSystemFailure(kOverflow);
+    value = value * radix + digit;
+    if (value > std::numeric_limits<int32_t>::max()) RaiseSystemFailure(kOverflow);
   }
-  if (value <= 0xFFFF) return static_cast<int16_t>(static_cast<uint16_t>(value));
-  return static_cast<int32_t>(static_cast<uint32_t>(value));
+  return static_cast<int32_t>(value);
 }
 
-// The longest start of `text` that is a decimal number, as plain ASCII.
-std::string DecimalPrefix(std::u16string_view text) {
-  std::string number;
+// A decimal number as read: its value is the mantissa's digits (integer and
+// fraction part together) times ten to the exponent, led by the sign.
+struct DecimalNumber {
+  bool negative = false;
+  std::string digits;
+  int64_t exponent = 0;
+};
+
+// Exponents are saturated here: past it every nonzero value is far out of
+// range or rounds to 0, while the exponent arithmetic stays in 64 bits.
+constexpr int64_t kExponentLimit = 1'000'000'000;
+
+bool IsExponentMark(char16_t c) { return c == u'E' || c == u'e' || c == u'D' || c == u'd'; }
+
+// The decimal number at the start of `text`: sign, digits, period and
+// fraction digits, exponent. Nothing when the text does not begin with one.
+std::optional<DecimalNumber> ReadDecimal(std::u16string_view text) {
+  DecimalNumber number;
   size_t i = 0;
   auto take_digits = [&] {
-    size_t count = 0;
-    for (; i < text.size() && IsDigit(text[i]); ++i, ++count) {
-      number.push_back(static_cast<char>(text[i]));
-    }
-    return count;
+    const size_t first = i;
+    for (; i < text.size() && IsDigit(text[i]); ++i) number.digits.push_back(static_cast<char>(text[i]));
+    return static_cast<int64_t>(i - first);
   };
-  if (i < text.size() && (text[i] == u'+' || text[i] == u'-')) {
-    number.push_back(static_cast<char>(text[i++]));
-  }
-  size_t mantissa_digits = take_digits();
+  if (i < text.size() && (text[i] == u'+' || text[i] == u'-')) number.negative = text[i++] == u'-';
+  take_digits();
   if (i < text.size() && text[i] == u'.') {
-    number.push_back('.');
     ++i;
-    mantissa_digits += take_digits();
+    number.exponent = -take_digits();
   }
-  if (mantissa_digits == 0) return {};
-  if (i < text.size() && (text[i] == u'E' || text[i] == u'e' || text[i] == u'D' || text[i] == u'd')) {
-    const size_t mark = i;
-    const size_t kept = number.size();
-    number.push_back('e');
-    ++i;
-    if (i < text.size() && (text[i] == u'+' || text[i] == u'-')) {
-      number.push_back(static_cast<char>(text[i++]));
+  if (number.digits.empty()) return std::nullopt;
+  // An exponent mark without digits after it ends the number before the mark.
+  if (i < text.size() && IsExponentMark(text[i])) {
+    size_t j = i + 1;
+    bool negative = false;
+    if (j < text.size() && (text[j] == u'+' || text[j] == u'-')) negative = text[j++] == u'-';
+    const size_t first = j;
+    int64_t exponent = 0;
+    for (; j < text.size() && IsDigit(text[j]); ++j) {
+      exponent = std::min(exponent * 10 + (text[j] - u'0'), kExponentLimit);
     }
-    if (take_digits() == 0) {
-      number.resize(kept);
-      i = mark;
-    }
+    if (j > first) number.exponent += negative ? -exponent : exponent;
   }
   return number;
+}
+
+// The number rounded to the nearest integer, exactly (no binary fraction in
+// between), a half going to the even neighbour. Raises the overflow failure
+// when that integer does not fit a signed 32-bit integer.
+int32_t RoundHalfToEven(const DecimalNumber& number) {
+  std::string_view digits = number.digits;
+  digits.remove_prefix(std::min(digits.find_first_not_of('0'), digits.size()));
+  if (digits.empty()) return 0;
+  const auto size = static_cast<int64_t>(digits.size());
+  // How many digits stand before the decimal point; eleven or more make at
+  // least 10^10, out of range.
+  const int64_t whole = size + number.exponent;
+  if (whole > 10) RaiseSystemFailure(kOverflow);
+  int64_t magnitude = 0;
+  for (int64_t k = 0; k < whole; ++k) magnitude = magnitude * 10 + (k < size ? digits[k] - '0' : 0);
+  // The fraction against one half: its first digit, then whether anything follows.
+  bool up = false;
+  if (whole >= 0 && whole < size) {
+    const char first = digits[whole];
+    const bool more = digits.find_first_not_of('0', whole + 1) != std::string_view::npos;
+    up = first > '5' || (first == '5' && (more || magnitude % 2 == 1));
+  }
+  if (up) ++magnitude;
+  const int64_t limit = number.negative ? -int64_t{std::numeric_limits<int32_t>::min()}
+                                        : int64_t{std::numeric_limits<int32_t>::max()};
+  if (magnitude > limit) RaiseSystemFailure(kOverflow);
+  return static_cast<int32_t>(number.negative ? -magnitude : magnitude);
 }
 
 }  // namespace
@@ -100,14 +135,8 @@ int32_t ContentLengthFromText(std::u16string_view text) {
     if (kept[1] == u'H' || kept[1] == u'h') return RadixNumber(std::u16string_view(kept).substr(2), 16);
     if (kept[1] == u'O' || kept[1] == u'o') return RadixNumber(std::u16string_view(kept).substr(2), 8);
   }
-  const std::string number = DecimalPrefix(kept);
-  if (number.empty()) return 0;
-  const double rounded = std::nearbyint(std::strtod(number.c_str(), nullptr));
-  if (!(rounded >= std::numeric_limits<int32_t>::min() &&
-        rounded <= std::numeric_limits<int32_t>::max())) {
-    RaiseSystemFailure(kOverflow);
-  }
-  return static_cast<int32_t>(rounded);
+  const std::optional<DecimalNumber> number = ReadDecimal(kept);
+  return number ? RoundHalfToEven(*number) : 0;
 }
 
 void CaptureEnvironment() {

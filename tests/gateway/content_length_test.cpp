@@ -33,20 +33,31 @@ INSTANTIATE_TEST_SUITE_P(
         LengthCase{"HalfToEvenDown", u"10.5", 10},
         LengthCase{"HalfToEvenUp", u"11.5", 12},
         LengthCase{"FractionRoundsUp", u"2.51", 3},
+        LengthCase{"LongFractionJustBelowHalf", u"11.49999999999999999999", 11},
+        LengthCase{"LongFractionJustAboveHalf", u"10.50000000000000000001", 11},
+        LengthCase{"HalfAfterTrailingZeros", u"12.5000000000000000000", 12},
+        LengthCase{"HalfFromExponent", u"25E-1", 2},
+        LengthCase{"NegativeHalfToEven", u"-2.5", -2},
+        LengthCase{"NegativeHalfToZero", u"-0.5", 0},
         LengthCase{"Exponent", u"1E3", 1000},
         LengthCase{"ExponentWithSign", u"15e-1", 2},
         LengthCase{"ExponentWithoutDigits", u"7E", 7},
+        LengthCase{"ZeroWithHugeExponent", u"0E99999999999", 0},
+        LengthCase{"HugeNegativeExponent", u"1E-99999999999", 0},
         LengthCase{"LeadingPeriod", u".6", 1},
         LengthCase{"SignAlone", u"-", 0},
         LengthCase{"CarriageReturnEnds", u"1\r2", 1},
         LengthCase{"Hexadecimal", u"&H1F", 31},
-        LengthCase{"HexadecimalSixteenBit", u"&HFFFF", -1},
-        LengthCase{"HexadecimalThirtyTwoBit", u"&H10000", 65536},
-        LengthCase{"HexadecimalAllOnes", u"&HFFFFFFFF", -1},
+        LengthCase{"HexadecimalSixteenBitsSet", u"&HFFFF", 65535},
+        LengthCase{"HexadecimalLargest", u"&H7FFFFFFF", 2147483647},
+        LengthCase{"HexadecimalBlanksAndLowerCase", u" & h 1f", 31},
         LengthCase{"Octal", u"&O17", 15},
+        LengthCase{"OctalSixteenBitsSet", u"&O177777", 65535},
         LengthCase{"HexadecimalNoDigits", u"&H", 0},
         LengthCase{"Largest", u"2147483647", 2147483647},
-        LengthCase{"Smallest", u"-2147483648", -2147483647 - 1}),
+        LengthCase{"Smallest", u"-2147483648", -2147483647 - 1},
+        LengthCase{"LargestAfterLongFraction", u"2147483647.4999999999999999", 2147483647},
+        LengthCase{"SmallestAfterHalfToEven", u"-2147483648.5", -2147483647 - 1}),
     [](const auto& info) { return std::string(info.param.name); });
 
 class ContentLengthOverflow : public testing::TestWithParam<std::u16string> {};
@@ -57,7 +68,9 @@ TEST_P(ContentLengthOverflow, RaisesOverflow) {
 
 INSTANTIATE_TEST_SUITE_P(Texts, ContentLengthOverflow,
                          testing::Values(u"99999999999", u"2147483648", u"-2147483649", u"1E400",
-                                         u"2147483647.5", u"&H100000000"));
+                                         u"2147483647.5", u"&H80000000", u"&HFFFFFFFF",
+                                         u"&H100000000", u"&O20000000000",
+                                         u"1E99999999999999999999", u"21474836475E-1"));
 
 }  // namespace
 }  // namespace jetstruct::gateway

@@ -1,9 +1,13 @@
+#include <sys/mman.h>
+#include <unistd.h>
+
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "expect_failure.h"
 #include "gateway/form_input.h"
+#include "gateway/request_environment.h"
 #include "gtest/gtest.h"
 #include "platform/failure.h"
 
@@ -104,6 +108,45 @@ TEST(LookupFormValue, SixteenBitSlotCounter) {
   FormFieldTable.resize(32768);  // upper bound 32767
   ExpectFailure([] { LookupFormValue(u"dbname"); }, kOverflow);
 }
+
+struct BodyCase {
+  const char* name;
+  int32_t content_length;
+  std::string input;  // all of standard input, a regular file
+  std::string body;   // FormInputText afterwards
+};
+
+class ReadFormInputFromFile : public testing::TestWithParam<BodyCase> {};
+
+// Standard input a regular file: every read delivers all that it asks for,
+// so the body is exactly as long as CONTENT_LENGTH says, up to the file's end.
+TEST_P(ReadFormInputFromFile, ReadsUpToTheLength) {
+  const int input = memfd_create("stdin", 0);
+  ASSERT_GE(input, 0);
+  ASSERT_EQ(write(input, GetParam().input.data(), GetParam().input.size()),
+            static_cast<ssize_t>(GetParam().input.size()));
+  lseek(input, 0, SEEK_SET);
+  const int saved = StdInHandle;
+  StdInHandle = input;
+  RequestEnvironment = RequestEnvironmentRecord{};
+  RequestEnvironment.REQUEST_METHOD = u"POST";
+  RequestEnvironment.ContentLength = GetParam().content_length;
+  ResetTable();
+  FormInputText.clear();
+  ReadFormInput();
+  StdInHandle = saved;
+  close(input);
+  EXPECT_EQ(FormInputText, std::u16string(GetParam().body.begin(), GetParam().body.end()));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Lengths, ReadFormInputFromFile,
+    testing::Values(
+        BodyCase{"LongerInputStopsAtLength", 6, "dbname=a", "dbname"},
+        BodyCase{"LengthOfOneAndAHalfPieces", 100000, std::string(150000, 'a'), std::string(100000, 'a')},
+        BodyCase{"LengthOfMoreThanTwoPieces", 140000, std::string(150000, 'a'), std::string(140000, 'a')},
+        BodyCase{"InputEndsBeforeAHugeLength", 2147483647, "dbname=a", "dbname=a"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace jetstruct::gateway
