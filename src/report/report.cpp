@@ -1,5 +1,6 @@
 #include "report/report.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -51,14 +52,14 @@ void WriteDatabaseSection(const dbmodel::Database& database) {
 void WriteValueLine(std::u16string_view label, std::u16string_view value) {
   // One buffer serves every line of the page: a report writes thousands of
   // lines, and most values hold no markup character to escape.
+  // Its size only grows; the line is its first label + value characters.
   static std::u16string line;
-  line.assign(label);
-  if (HoldsMarkup(value)) {
-    line.append(gateway::EscapeHtml(value));
-  } else {
-    line.append(value);
-  }
-  gateway::WriteLine(line);
+  const std::u16string escaped = HoldsMarkup(value) ? gateway::EscapeHtml(value) : std::u16string();
+  const std::u16string_view shown = escaped.empty() ? value : escaped;
+  const size_t length = label.size() + shown.size();
+  if (line.size() < length) line.resize(std::max(length, 2 * line.size()));
+  std::copy(shown.begin(), shown.end(), std::copy(label.begin(), label.end(), line.begin()));
+  gateway::WriteLine(std::u16string_view(line).substr(0, length));
 }
 
 void WriteUpdatableLine(dbmodel::Truth updatable) {
