@@ -15,7 +15,7 @@ namespace {
 // Pieces above this size are few and often freed early (pages dropped from
 // the page cache); they stay with malloc.
 constexpr size_t kLargestPiece = 1024;
-constexpr size_t kRegionSize = size_t{2} << 20;
+constexpr size_t kRegionSize = size_t{1} << 20;
 
 // In .bss: untouched parts of the region cost no memory.
 alignas(jetstruct::dbmodel::BumpRegion::kAlignment) std::byte region_bytes[kRegionSize];
@@ -42,6 +42,14 @@ void Release(void* p) noexcept {
   if (!region.Owns(p)) std::free(p);
 }
 
+void Release(void* p, size_t size) noexcept {
+  if (region.Owns(p)) {
+    region.Release(p, size);
+  } else {
+    std::free(p);
+  }
+}
+
 }  // namespace
 
 void* operator new(size_t size) { return Allocate(size); }
@@ -58,7 +66,7 @@ void* operator new[](size_t size, const std::nothrow_t& tag) noexcept {
 }
 void operator delete(void* p) noexcept { Release(p); }
 void operator delete[](void* p) noexcept { Release(p); }
-void operator delete(void* p, size_t) noexcept { Release(p); }
-void operator delete[](void* p, size_t) noexcept { Release(p); }
+void operator delete(void* p, size_t size) noexcept { Release(p, size); }
+void operator delete[](void* p, size_t size) noexcept { Release(p, size); }
 void operator delete(void* p, const std::nothrow_t&) noexcept { Release(p); }
 void operator delete[](void* p, const std::nothrow_t&) noexcept { Release(p); }
