@@ -11,9 +11,11 @@ namespace {
 std::u16string DigitsText(uint32_t value, int base) {
   char digits[16];
   const char* const end = std::to_chars(digits, digits + sizeof digits, value, base).ptr;
-  std::u16string text;
-  for (const char* c = digits; c != end; ++c) {
-    text.push_back(static_cast<char16_t>(*c >= 'a' ? *c - 'a' + 'A' : *c));
+  std::u16string text(static_cast<const char*>(digits), end);
+  if (base > 10) {
+    for (char16_t& c : text) {
+      if (c >= u'a') c = static_cast<char16_t>(c - u'a' + u'A');
+    }
   }
   return text;
 }
