@@ -85,7 +85,12 @@ std::u16string DecimalText(int32_t value) {
   return text;
 }
 
-std::u16string TruthWord(dbmodel::Truth value) { return platform::TruthText(value != 0); }
+// Thousands of lines show one of the two words: each is made once.
+const std::u16string& TruthWord(dbmodel::Truth value) {
+  static const std::u16string kTrueWord = platform::TruthText(true);
+  static const std::u16string kFalseWord = platform::TruthText(false);
+  return value != 0 ? kTrueWord : kFalseWord;
+}
 
 std::u16string HexText(int32_t value) { return DigitsText(static_cast<uint32_t>(value), 16); }
 
