@@ -32,16 +32,6 @@ class BumpRegion {
     return begin_ + used;
   }
 
-  // Takes back the piece `p` of `size` bytes when it is the last one handed
-  // out (a temporary freed before anything newer was taken), so that the
-  // next piece reuses its bytes; any other piece stays taken.
-  void Release(void* p, size_t size) {
-    const size_t rounded = (size + kAlignment - 1) & ~(kAlignment - 1);
-    const size_t start = static_cast<size_t>(static_cast<std::byte*>(p) - begin_);
-    size_t expected = start + rounded;
-    used_.compare_exchange_strong(expected, start, std::memory_order_relaxed);
-  }
-
   // Whether `p` was handed out by this region (and so must not be freed).
   bool Owns(const void* p) const {
     const std::byte* b = static_cast<const std::byte*>(p);

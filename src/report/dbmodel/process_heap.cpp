@@ -1,10 +1,13 @@
 // The program's operator new and delete: small pieces come from one bump
-// region kept for the life of the process, so a request pays neither
-// malloc's bookkeeping for them nor their release one by one. Larger pieces
-// (pages, long values, big vectors) and everything once the region is full
-// go to malloc as before, so the region adds at most its own size to the
-// process's peak memory. Left out of sanitizer builds, whose own allocator
-// does the checking.
+// region kept for the life of the process, so a request pays none of
+// malloc's bookkeeping for them. A piece given back with its size (as the
+// standard containers and strings give theirs) goes on a list of free pieces
+// of its size and is handed out again first, so the region grows, and
+// touches fresh pages, only as far as the pieces alive at once need. Larger
+// pieces (pages, long values, big vectors) and everything once the region is
+// full go to malloc as before, so the region adds at most its own size to
+// the process's peak memory. Left out of sanitizer builds, whose own
+// allocator does the checking.
 #include <cstdlib>
 #include <new>
 
@@ -31,23 +34,45 @@ void* AllocateFromMalloc(size_t size) {
   }
 }
 
+using jetstruct::dbmodel::BumpRegion;
+
+// Free pieces by size class: class c holds pieces of c * kAlignment bytes.
+// Each thread keeps its own lists; any thread may reuse any piece.
+struct FreePiece {
+  FreePiece* next;
+};
+constexpr size_t kSizeClasses = kLargestPiece / BumpRegion::kAlignment + 1;
+thread_local constinit FreePiece* free_pieces[kSizeClasses] = {};
+
+// A zero-size piece is taken as one byte, as malloc does.
+size_t SizeClass(size_t size) {
+  return (size + BumpRegion::kAlignment - 1) / BumpRegion::kAlignment + (size == 0);
+}
+
 void* Allocate(size_t size) {
   if (size <= kLargestPiece) {
-    if (void* p = region.Allocate(size)) return p;
+    const size_t size_class = SizeClass(size);
+    if (FreePiece* piece = free_pieces[size_class]) {
+      free_pieces[size_class] = piece->next;
+      return piece;
+    }
+    if (void* p = region.Allocate(size_class * BumpRegion::kAlignment)) return p;
   }
   return AllocateFromMalloc(size);
 }
 
+// Without its size a piece of the region cannot be filed: it stays taken.
 void Release(void* p) noexcept {
   if (!region.Owns(p)) std::free(p);
 }
 
 void Release(void* p, size_t size) noexcept {
-  if (region.Owns(p)) {
-    region.Release(p, size);
-  } else {
+  if (!region.Owns(p)) {
     std::free(p);
+    return;
   }
+  FreePiece*& list = free_pieces[SizeClass(size)];
+  list = ::new (p) FreePiece{list};
 }
 
 }  // namespace

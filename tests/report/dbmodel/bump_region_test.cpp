@@ -51,22 +51,6 @@ TEST(BumpRegionTest, FullRegionRefusesWhatDoesNotFitAndKeepsTheRest) {
   EXPECT_EQ(region.used(), sizeof storage.bytes);
 }
 
-TEST(BumpRegionTest, OnlyTheLastPieceIsTakenBack) {
-  Storage storage;
-  BumpRegion region(storage.bytes, sizeof storage.bytes);
-  void* first = region.Allocate(kA);
-  void* second = region.Allocate(2 * kA - 1);
-  region.Release(first, kA);  // not the last piece: stays taken
-  EXPECT_EQ(region.used(), 3 * kA);
-  region.Release(second, 2 * kA - 1);
-  EXPECT_EQ(region.used(), kA);
-  EXPECT_EQ(region.Allocate(3), second);
-  region.Release(second, 3);
-  region.Release(first, kA);
-  EXPECT_EQ(region.used(), 0u);
-  EXPECT_EQ(region.Allocate(1), first);
-}
-
 TEST(BumpRegionTest, ThreadsNeverShareAPiece) {
   constexpr size_t kPieces = 4096;
   constexpr int kThreads = 4;
