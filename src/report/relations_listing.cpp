@@ -6,62 +6,64 @@
 #include "report/value_forms.h"
 
 namespace jetstruct::report {
+
+using namespace std::string_view_literals;
 namespace {
 
 std::u16string_view QueryTypeLine(int16_t type) {
   switch (type) {
-    case 0: return u"<br>dbQSelect 選択クエリー";
-    case 16: return u"<br>dbQCrosstab クロス集計クエリー";
-    case 32: return u"<br>dbQDelete 削除クエリー";
-    case 48: return u"<br>dbQUpdate 更新クエリー";
-    case 64: return u"<br>dbQAppend 追加クエリー";
-    case 80: return u"<br>dbQMakeTable テーブル作成クエリー";
-    case 96: return u"<br>dbQDDL データ定義クエリー";
-    case 112: return u"<br>dbQSQLPassThrough パススルー &  クエリー";
-    case 128: return u"<br>dbQSetOperation ユニオン クエリー";
-    case 144: return u"<br>dbQSPTBulk";
-    case 240: return u"<br>dbQAction アクション クエリー";
-    default: return u"<br>????? その他のクエリー";
+    case 0: return u"<br>dbQSelect 選択クエリー"sv;
+    case 16: return u"<br>dbQCrosstab クロス集計クエリー"sv;
+    case 32: return u"<br>dbQDelete 削除クエリー"sv;
+    case 48: return u"<br>dbQUpdate 更新クエリー"sv;
+    case 64: return u"<br>dbQAppend 追加クエリー"sv;
+    case 80: return u"<br>dbQMakeTable テーブル作成クエリー"sv;
+    case 96: return u"<br>dbQDDL データ定義クエリー"sv;
+    case 112: return u"<br>dbQSQLPassThrough パススルー &  クエリー"sv;
+    case 128: return u"<br>dbQSetOperation ユニオン クエリー"sv;
+    case 144: return u"<br>dbQSPTBulk"sv;
+    case 240: return u"<br>dbQAction アクション クエリー"sv;
+    default: return u"<br>????? その他のクエリー"sv;
   }
 }
 
 void WriteRelationField(const dbmodel::Field& field) {
-  gateway::WriteLine(u"<br>");
-  WriteValueLine(u"<br>Name:", field.Name());
-  WriteValueLine(u"<br>ForeignName:", field.ForeignName());
+  gateway::WriteLine(u"<br>"sv);
+  WriteValueLine(u"<br>Name:"sv, field.Name());
+  WriteValueLine(u"<br>ForeignName:"sv, field.ForeignName());
 }
 
 void WriteRelation(const dbmodel::Relation& relation) {
-  gateway::WriteLine(u"<br>");
-  WriteValueLine(u"<br>Name:", relation.Name());
-  WriteValueLine(u"<br>attributes:", DecimalText(relation.Attributes()));
-  WriteValueLine(u"<br>Table:", relation.Table());
-  WriteValueLine(u"<br>Foriegntable:", relation.ForeignTable());
+  gateway::WriteLine(u"<br>"sv);
+  WriteValueLine(u"<br>Name:"sv, relation.Name());
+  WriteValueLine(u"<br>attributes:"sv, DecimalText(relation.Attributes()));
+  WriteValueLine(u"<br>Table:"sv, relation.Table());
+  WriteValueLine(u"<br>Foriegntable:"sv, relation.ForeignTable());
   ForEachItem(*relation.Fields(), WriteRelationField);
 }
 
 void WriteQueryDef(const dbmodel::QueryDef& querydef) {
-  gateway::WriteLine(u"<br>");
-  gateway::WriteLine(u"<br>--- QUERYDEFS ---");
-  gateway::WriteLine(u"<br>");
-  WriteValueLine(u"<br>Name:", querydef.Name());
-  WriteValueLine(u"<br>DateCreated:", DateTimeText(querydef.DateCreated()));
-  WriteValueLine(u"<br>LastUpdated:", DateTimeText(querydef.LastUpdated()));
+  gateway::WriteLine(u"<br>"sv);
+  gateway::WriteLine(u"<br>--- QUERYDEFS ---"sv);
+  gateway::WriteLine(u"<br>"sv);
+  WriteValueLine(u"<br>Name:"sv, querydef.Name());
+  WriteValueLine(u"<br>DateCreated:"sv, DateTimeText(querydef.DateCreated()));
+  WriteValueLine(u"<br>LastUpdated:"sv, DateTimeText(querydef.LastUpdated()));
   WriteUpdatableLine(querydef.Updatable());
-  WriteValueLine(u"<br>Connect:", ConnectText(querydef.Connect()));
-  WriteValueLine(u"<br>ODBCTimeout:", DecimalText(querydef.ODBCTimeout()));
-  WriteValueLine(u"<br>RecordsAffected:", DecimalText(querydef.RecordsAffected()));
-  WriteValueLine(u"<br>ReturnsRecords:", TruthWord(querydef.ReturnsRecords()));
-  WriteValueLine(u"<br>SQL:", querydef.SQL());
-  WriteValueLine(u"<br>Type:", DecimalText(querydef.Type()));
+  WriteValueLine(u"<br>Connect:"sv, ConnectText(querydef.Connect()));
+  WriteValueLine(u"<br>ODBCTimeout:"sv, DecimalText(querydef.ODBCTimeout()));
+  WriteValueLine(u"<br>RecordsAffected:"sv, DecimalText(querydef.RecordsAffected()));
+  WriteValueLine(u"<br>ReturnsRecords:"sv, TruthWord(querydef.ReturnsRecords()));
+  WriteValueLine(u"<br>SQL:"sv, querydef.SQL());
+  WriteValueLine(u"<br>Type:"sv, DecimalText(querydef.Type()));
   gateway::WriteLine(QueryTypeLine(querydef.Type()));
 }
 
 }  // namespace
 
 void WriteRelationsListing(const dbmodel::Database& database) {
-  gateway::WriteLine(u"<br>");
-  gateway::WriteLine(u"<br>--- RELATIONS ---");
+  gateway::WriteLine(u"<br>"sv);
+  gateway::WriteLine(u"<br>--- RELATIONS ---"sv);
   ForEachItem(*database.Relations(), WriteRelation);
 }
 

@@ -1,5 +1,7 @@
 #include "report/report.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -9,9 +11,11 @@
 #include "report/value_forms.h"
 
 namespace jetstruct::report {
+
+using namespace std::string_view_literals;
 namespace {
 
-constexpr std::u16string_view kPrompt = u"データーベース名を入力して下さい。";
+constexpr std::u16string_view kPrompt = u"データーベース名を入力して下さい。"sv;
 
 // The engine's collections and the workspace are temporaries of the one
 // expression: they are released as soon as the open returns.
@@ -19,25 +23,28 @@ std::unique_ptr<dbmodel::Database> OpenDatabase(dbmodel::Engine& engine, const s
   return engine.Workspaces()->Item(0)->OpenDatabase(name);
 }
 
+// Looks at every character without stopping early: the loop then runs
+// several characters a step, and almost no value holds markup.
 bool HoldsMarkup(std::u16string_view text) {
+  uint16_t found = 0;
   for (const char16_t c : text) {
-    if (c == u'&' || c == u'<' || c == u'>' || c == u'"') return true;
+    found |= static_cast<uint16_t>((c == u'&') | (c == u'<') | (c == u'>') | (c == u'"'));
   }
-  return false;
+  return found != 0;
 }
 
 void WriteDatabaseSection(const dbmodel::Database& database) {
-  gateway::WriteLine(u"<br>");
-  gateway::WriteLine(u"<br>--- DATABASE ---");
-  gateway::WriteLine(u"<br>");
-  WriteValueLine(u"<br>Name:", database.Name());
-  WriteValueLine(u"<br>Connect string:", ConnectText(database.Connect()));
-  WriteValueLine(u"<br>Transactons supported?:", TruthWord(database.Transactions()));
-  WriteValueLine(u"<br>Updatable?:", TruthWord(database.Updatable()));
-  WriteValueLine(u"<br>Sort order:", DecimalText(database.CollatingOrder()));
-  WriteValueLine(u"<br>Query time-out:", DecimalText(database.QueryTimeout()));
-  WriteValueLine(u"<br>Records Affected:", DecimalText(database.RecordsAffected()));
-  WriteValueLine(u"<br>Version:", database.Version());
+  gateway::WriteLine(u"<br>"sv);
+  gateway::WriteLine(u"<br>--- DATABASE ---"sv);
+  gateway::WriteLine(u"<br>"sv);
+  WriteValueLine(u"<br>Name:"sv, database.Name());
+  WriteValueLine(u"<br>Connect string:"sv, ConnectText(database.Connect()));
+  WriteValueLine(u"<br>Transactons supported?:"sv, TruthWord(database.Transactions()));
+  WriteValueLine(u"<br>Updatable?:"sv, TruthWord(database.Updatable()));
+  WriteValueLine(u"<br>Sort order:"sv, DecimalText(database.CollatingOrder()));
+  WriteValueLine(u"<br>Query time-out:"sv, DecimalText(database.QueryTimeout()));
+  WriteValueLine(u"<br>Records Affected:"sv, DecimalText(database.RecordsAffected()));
+  WriteValueLine(u"<br>Version:"sv, database.Version());
 }
 
 }  // namespace
@@ -45,22 +52,22 @@ void WriteDatabaseSection(const dbmodel::Database& database) {
 void WriteValueLine(std::u16string_view label, std::u16string_view value) {
   // One buffer serves every line of the page: a report writes thousands of
   // lines, and most values hold no markup character to escape.
+  // Its size only grows; the line is its first label + value characters.
   static std::u16string line;
-  line.assign(label);
-  if (HoldsMarkup(value)) {
-    line.append(gateway::EscapeHtml(value));
-  } else {
-    line.append(value);
-  }
-  gateway::WriteLine(line);
+  const std::u16string escaped = HoldsMarkup(value) ? gateway::EscapeHtml(value) : std::u16string();
+  const std::u16string_view shown = escaped.empty() ? value : escaped;
+  const size_t length = label.size() + shown.size();
+  if (line.size() < length) line.resize(std::max(length, 2 * line.size()));
+  std::copy(shown.begin(), shown.end(), std::copy(label.begin(), label.end(), line.begin()));
+  gateway::WriteLine(std::u16string_view(line).substr(0, length));
 }
 
 void WriteUpdatableLine(dbmodel::Truth updatable) {
-  gateway::WriteLine(updatable == dbmodel::kTrue ? u"<br>Updatable" : u"<br>Not Updatable");
+  gateway::WriteLine(updatable == dbmodel::kTrue ? u"<br>Updatable"sv : u"<br>Not Updatable"sv);
 }
 
 void ReportDatabaseStructure(dbmodel::Engine& engine) {
-  const std::u16string name = gateway::LookupFormValue(u"dbname");
+  const std::u16string name = gateway::LookupFormValue(u"dbname"sv);
   // Held until the page foot is written, released on the way out.
   std::unique_ptr<dbmodel::Database> database;
   if (name.empty()) {

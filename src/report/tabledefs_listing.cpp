@@ -7,6 +7,8 @@
 #include "report/value_forms.h"
 
 namespace jetstruct::report {
+
+using namespace std::string_view_literals;
 namespace {
 
 // A system object is marked by bit 31 or bit 1; either alone is enough.
@@ -18,10 +20,10 @@ struct AttributeFlagLine {
 };
 // Tested in this order; the last one also ends the table's entry.
 constexpr AttributeFlagLine kTableFlagLines[] = {
-    {0x40000000, u"<br>Attached Table"},
-    {0x20000000, u"<br>ODBC Attached Table"},
-    {0x10000, u"<br>Exclusive Attached Table"},
-    {kSystemObjectMask, u"<br>System Object"},
+    {0x40000000, u"<br>Attached Table"sv},
+    {0x20000000, u"<br>ODBC Attached Table"sv},
+    {0x10000, u"<br>Exclusive Attached Table"sv},
+    {kSystemObjectMask, u"<br>System Object"sv},
 };
 
 bool HasBits(int32_t attributes, uint32_t mask) {
@@ -30,39 +32,39 @@ bool HasBits(int32_t attributes, uint32_t mask) {
 
 std::u16string_view FieldTypeLine(int16_t type) {
   switch (type) {
-    case 1: return u"<br>dbBoolean    Yes/No 型";
-    case 2: return u"<br>dbByte       バイト型 (Byte)";
-    case 3: return u"<br>dbInteger    整数型 (Integer)";
-    case 4: return u"<br>dbLong       長整数型 (Long)";
-    case 5: return u"<br>dbCurrency   通貨型 (Currency)";
-    case 6: return u"<br>dbSingle     単精度浮動小数点数型 (Single)";
-    case 7: return u"<br>dbDouble     倍精度浮動小数点数型 (Double)";
-    case 8: return u"<br>dbDate       日付 / 時刻型";
-    case 10: return u"<br>dbText       テキスト型";
-    case 11: return u"<br>dbLongBinary OLE オブジェクト型";
-    case 12: return u"<br>dbMemo       メモ型";
-    default: return u"<br>??????       その他のデータ型";
+    case 1: return u"<br>dbBoolean    Yes/No 型"sv;
+    case 2: return u"<br>dbByte       バイト型 (Byte)"sv;
+    case 3: return u"<br>dbInteger    整数型 (Integer)"sv;
+    case 4: return u"<br>dbLong       長整数型 (Long)"sv;
+    case 5: return u"<br>dbCurrency   通貨型 (Currency)"sv;
+    case 6: return u"<br>dbSingle     単精度浮動小数点数型 (Single)"sv;
+    case 7: return u"<br>dbDouble     倍精度浮動小数点数型 (Double)"sv;
+    case 8: return u"<br>dbDate       日付 / 時刻型"sv;
+    case 10: return u"<br>dbText       テキスト型"sv;
+    case 11: return u"<br>dbLongBinary OLE オブジェクト型"sv;
+    case 12: return u"<br>dbMemo       メモ型"sv;
+    default: return u"<br>??????       その他のデータ型"sv;
   }
 }
 
 void WriteField(const dbmodel::Field& field) {
-  gateway::WriteLine(u"<br>");
-  WriteValueLine(u"<br>Name:", field.Name());
-  WriteValueLine(u"<br>Type:", DecimalText(field.Type()));
+  gateway::WriteLine(u"<br>"sv);
+  WriteValueLine(u"<br>Name:"sv, field.Name());
+  WriteValueLine(u"<br>Type:"sv, DecimalText(field.Type()));
   gateway::WriteLine(FieldTypeLine(field.Type()));
-  WriteValueLine(u"<br>Size:", DecimalText(field.Size()));
-  WriteValueLine(u"<br>Attribute Bits:", HexText(field.Attributes()));
-  WriteValueLine(u"<br>Collating Order:", DecimalText(field.CollatingOrder()));
-  WriteValueLine(u"<br>Ordinal Position:", DecimalText(field.OrdinalPosition()));
-  WriteValueLine(u"<br>Source Field:", field.SourceField());
-  WriteValueLine(u"<br>Source Table:", field.SourceTable());
-  if (HasBits(field.Attributes(), kSystemObjectMask)) gateway::WriteLine(u"<br>System Object");
-  WriteValueLine(u"<br>AllowZeroLength:", TruthWord(field.AllowZeroLength()));
-  WriteValueLine(u"<br>DataUpdatable:", TruthWord(field.DataUpdatable()));
-  WriteValueLine(u"<br>DefaultValue:", ValueText(field.DefaultValue()));
-  WriteValueLine(u"<br>Required:", TruthWord(field.Required()));
-  WriteValueLine(u"<br>ValidationRule:", field.ValidationRule());
-  WriteValueLine(u"<br>ValidationText:", field.ValidationText());
+  WriteValueLine(u"<br>Size:"sv, DecimalText(field.Size()));
+  WriteValueLine(u"<br>Attribute Bits:"sv, HexText(field.Attributes()));
+  WriteValueLine(u"<br>Collating Order:"sv, DecimalText(field.CollatingOrder()));
+  WriteValueLine(u"<br>Ordinal Position:"sv, DecimalText(field.OrdinalPosition()));
+  WriteValueLine(u"<br>Source Field:"sv, field.SourceField());
+  WriteValueLine(u"<br>Source Table:"sv, field.SourceTable());
+  if (HasBits(field.Attributes(), kSystemObjectMask)) gateway::WriteLine(u"<br>System Object"sv);
+  WriteValueLine(u"<br>AllowZeroLength:"sv, TruthWord(field.AllowZeroLength()));
+  WriteValueLine(u"<br>DataUpdatable:"sv, TruthWord(field.DataUpdatable()));
+  WriteValueLine(u"<br>DefaultValue:"sv, ValueText(field.DefaultValue()));
+  WriteValueLine(u"<br>Required:"sv, TruthWord(field.Required()));
+  WriteValueLine(u"<br>ValidationRule:"sv, field.ValidationRule());
+  WriteValueLine(u"<br>ValidationText:"sv, field.ValidationText());
 }
 
 using IndexTruth = dbmodel::Truth (dbmodel::Index::*)() const;
@@ -71,40 +73,40 @@ struct IndexTruthLine {
   IndexTruth property;
 };
 constexpr IndexTruthLine kIndexTruthLines[] = {
-    {u"<br>Clustered:", &dbmodel::Index::Clustered},
-    {u"<br>Foreign:", &dbmodel::Index::Foreign},
-    {u"<br>IgnoreNulls:", &dbmodel::Index::IgnoreNulls},
-    {u"<br>Primary:", &dbmodel::Index::Primary},
-    {u"<br>Unique:", &dbmodel::Index::Unique},
-    {u"<br>Required:", &dbmodel::Index::Required},
+    {u"<br>Clustered:"sv, &dbmodel::Index::Clustered},
+    {u"<br>Foreign:"sv, &dbmodel::Index::Foreign},
+    {u"<br>IgnoreNulls:"sv, &dbmodel::Index::IgnoreNulls},
+    {u"<br>Primary:"sv, &dbmodel::Index::Primary},
+    {u"<br>Unique:"sv, &dbmodel::Index::Unique},
+    {u"<br>Required:"sv, &dbmodel::Index::Required},
 };
 
 void WriteIndex(const dbmodel::Index& index) {
-  gateway::WriteLine(u"<br>");
-  WriteValueLine(u"<br>Name:", index.Name());
+  gateway::WriteLine(u"<br>"sv);
+  WriteValueLine(u"<br>Name:"sv, index.Name());
   for (const IndexTruthLine& truth_line : kIndexTruthLines) {
     WriteValueLine(truth_line.label, TruthWord((index.*truth_line.property)()));
   }
-  WriteValueLine(u"<br>DistinctCount:", DecimalText(index.DistinctCount()));
+  WriteValueLine(u"<br>DistinctCount:"sv, DecimalText(index.DistinctCount()));
   ForEachItem(*index.Fields(),
-              [](const dbmodel::Field& field) { WriteValueLine(u"<br>Name:", field.Name()); });
+              [](const dbmodel::Field& field) { WriteValueLine(u"<br>Name:"sv, field.Name()); });
 }
 
 void WriteTableDef(const dbmodel::TableDef& tabledef) {
-  gateway::WriteLine(u"<br>");
-  gateway::WriteLine(u"<br>--- TABLEDEFS ---");
-  gateway::WriteLine(u"<br>");
-  WriteValueLine(u"<br>Name:", tabledef.Name());
-  WriteValueLine(u"<br>DateCreated:", DateTimeText(tabledef.DateCreated()));
-  WriteValueLine(u"<br>LastUpdated:", DateTimeText(tabledef.LastUpdated()));
+  gateway::WriteLine(u"<br>"sv);
+  gateway::WriteLine(u"<br>--- TABLEDEFS ---"sv);
+  gateway::WriteLine(u"<br>"sv);
+  WriteValueLine(u"<br>Name:"sv, tabledef.Name());
+  WriteValueLine(u"<br>DateCreated:"sv, DateTimeText(tabledef.DateCreated()));
+  WriteValueLine(u"<br>LastUpdated:"sv, DateTimeText(tabledef.LastUpdated()));
   WriteUpdatableLine(tabledef.Updatable());
-  WriteValueLine(u"<br>ConflictTable(3.0):", tabledef.ConflictTable());
-  WriteValueLine(u"<br>Connect:", ConnectText(tabledef.Connect()));
-  WriteValueLine(u"<br>RecordCount:", DecimalText(tabledef.RecordCount()));
-  WriteValueLine(u"<br>SourceTableName:", tabledef.SourceTableName());
-  WriteValueLine(u"<br>ValidationRule:", tabledef.ValidationRule());
-  WriteValueLine(u"<br>ValidationText:", tabledef.ValidationText());
-  WriteValueLine(u"<br>Attributes: ", HexText(tabledef.Attributes()));
+  WriteValueLine(u"<br>ConflictTable(3.0):"sv, tabledef.ConflictTable());
+  WriteValueLine(u"<br>Connect:"sv, ConnectText(tabledef.Connect()));
+  WriteValueLine(u"<br>RecordCount:"sv, DecimalText(tabledef.RecordCount()));
+  WriteValueLine(u"<br>SourceTableName:"sv, tabledef.SourceTableName());
+  WriteValueLine(u"<br>ValidationRule:"sv, tabledef.ValidationRule());
+  WriteValueLine(u"<br>ValidationText:"sv, tabledef.ValidationText());
+  WriteValueLine(u"<br>Attributes: "sv, HexText(tabledef.Attributes()));
   for (const AttributeFlagLine& flag : kTableFlagLines) {
     if (!HasBits(tabledef.Attributes(), flag.mask)) continue;
     gateway::WriteLine(flag.line);
@@ -112,12 +114,12 @@ void WriteTableDef(const dbmodel::TableDef& tabledef) {
     if (flag.mask == kSystemObjectMask) return;
   }
 
-  gateway::WriteLine(u"<br>");
-  gateway::WriteLine(u"<br>--- FIELDS ---");
+  gateway::WriteLine(u"<br>"sv);
+  gateway::WriteLine(u"<br>--- FIELDS ---"sv);
   ForEachItem(*tabledef.Fields(), WriteField);
 
-  gateway::WriteLine(u"<br>");
-  gateway::WriteLine(u"<br>--- INDEXES ---");
+  gateway::WriteLine(u"<br>"sv);
+  gateway::WriteLine(u"<br>--- INDEXES ---"sv);
   ForEachItem(*tabledef.Indexes(), WriteIndex);
 }
 

@@ -11,9 +11,11 @@ namespace {
 std::u16string DigitsText(uint32_t value, int base) {
   char digits[16];
   const char* const end = std::to_chars(digits, digits + sizeof digits, value, base).ptr;
-  std::u16string text;
-  for (const char* c = digits; c != end; ++c) {
-    text.push_back(static_cast<char16_t>(*c >= 'a' ? *c - 'a' + 'A' : *c));
+  std::u16string text(static_cast<const char*>(digits), end);
+  if (base > 10) {
+    for (char16_t& c : text) {
+      if (c >= u'a') c = static_cast<char16_t>(c - u'a' + u'A');
+    }
   }
   return text;
 }
@@ -83,7 +85,12 @@ std::u16string DecimalText(int32_t value) {
   return text;
 }
 
-std::u16string TruthWord(dbmodel::Truth value) { return platform::TruthText(value != 0); }
+// Thousands of lines show one of the two words: each is made once.
+const std::u16string& TruthWord(dbmodel::Truth value) {
+  static const std::u16string kTrueWord = platform::TruthText(true);
+  static const std::u16string kFalseWord = platform::TruthText(false);
+  return value != 0 ? kTrueWord : kFalseWord;
+}
 
 std::u16string HexText(int32_t value) { return DigitsText(static_cast<uint32_t>(value), 16); }
 

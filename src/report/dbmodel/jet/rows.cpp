@@ -29,25 +29,28 @@ constexpr size_t kMaxOverflowHops = 8;
 // Reads the row at `location`. A deleted row comes back flagged and empty
 // unless `through_pointer`: a row reached by a pointer (an overflow or a long
 // value) is read whatever its flags say.
-RowBytes LocateRow(const State& state, RowLocation location, bool through_pointer) {
+RowBytes LocateRow(const State& state, Page page, uint32_t row_number, bool through_pointer) {
   const FormatTable& format = *state.format;
-  Page page = state.pages->Read(location.page);
+  const RowLocation location{page.number(), row_number};
   const ByteReader& reader = page.reader();
   reader.Check(reader.U8(0) == kDataPage);
   uint16_t count = reader.U16(format.data_row_count);
   reader.Check(location.row < count);
   uint16_t entry = reader.U16(format.data_row_table + 2 * location.row);
-  RowBytes row{page, 0, 0, (entry & kRowDeleted) != 0, (entry & kRowOverflow) != 0};
-  if (row.deleted && !through_pointer) return row;
+  const bool deleted = (entry & kRowDeleted) != 0;
+  const bool overflow = (entry & kRowOverflow) != 0;
+  if (deleted && !through_pointer) return RowBytes{std::move(page), 0, 0, deleted, overflow};
   size_t start = entry & kRowStartMask;
   size_t end = location.row == 0
                    ? format.page_size
                    : reader.U16(format.data_row_table + 2 * (location.row - 1)) & kRowStartMask;
   reader.Check(start >= format.data_row_table + 2 * size_t{count} && start < end &&
                end <= reader.size());
-  row.start = start;
-  row.length = end - start;
-  return row;
+  return RowBytes{std::move(page), start, end - start, deleted, overflow};
+}
+
+RowBytes LocateRow(const State& state, RowLocation location, bool through_pointer) {
+  return LocateRow(state, state.pages->Read(location.page), location.row, through_pointer);
 }
 
 // Follows overflow pointers from a row to the place its data now lives.
@@ -270,7 +273,7 @@ std::vector<Row> DecodeRows(const State& state, const TableDefinition& table,
     if (reader.U8(0) != kDataPage || reader.U32(4) != table.page) continue;
     uint16_t count = reader.U16(state.format->data_row_count);
     for (uint32_t i = 0; i < count; ++i) {
-      RowBytes row = LocateRow(state, {number, i}, /*through_pointer=*/false);
+      RowBytes row = LocateRow(state, page, i, /*through_pointer=*/false);
       if (row.deleted) continue;
       row = FollowOverflow(state, std::move(row));
       ByteReader bytes = row.reader();

@@ -34,15 +34,14 @@ bool IsAscii(std::span<const uint8_t> bytes) {
   return any < 0x80;
 }
 
-// ASCII bytes widen as they are (the common case, and a loop the compiler
-// vectorizes); others go through the table.
+// ASCII bytes, the common case in every code page, widen as they are.
+std::u16string WidenAscii(std::span<const uint8_t> bytes) {
+  return std::u16string(bytes.begin(), bytes.end());
+}
+
 std::u16string DecodeCp1252(std::span<const uint8_t> bytes) {
   std::u16string text(bytes.size(), u'\0');
-  if (IsAscii(bytes)) {
-    for (size_t i = 0; i < bytes.size(); ++i) text[i] = bytes[i];
-  } else {
-    for (size_t i = 0; i < bytes.size(); ++i) text[i] = kCp1252[bytes[i]];
-  }
+  for (size_t i = 0; i < bytes.size(); ++i) text[i] = kCp1252[bytes[i]];
   return text;
 }
 
@@ -124,7 +123,8 @@ std::u16string DecodeUnicodeText(std::span<const uint8_t> bytes) {
 }
 
 std::u16string DecodeCodePageText(std::span<const uint8_t> bytes, uint16_t code_page) {
-  if (code_page == 1252 || IsAscii(bytes)) return DecodeCp1252(bytes);
+  if (IsAscii(bytes)) return WidenAscii(bytes);
+  if (code_page == 1252) return DecodeCp1252(bytes);
   if (code_page == 932) {
     return platform::DecodeCp932(
         std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
