@@ -16,13 +16,13 @@ std::string Text(bool jet3, std::u16string_view text) {
 }
 
 std::string Image(bool jet3, uint32_t page_key) {
-  t::HeaderSpec header;
+  t::HeaderLayout header;
   header.jet3 = jet3;
   header.version = jet3 ? 0 : 1;
   header.page_key = page_key;
   t::JetImage image(header);
-  uint32_t catalog = image.AddTable(t::CatalogSpec(jet3));
-  t::TableSpec relationships;
+  uint32_t catalog = image.AddTable(t::CatalogLayout(jet3));
+  t::TableLayout relationships;
   relationships.columns = {{u"szRelationship", 0x0A, 255}, {u"grbit", 0x04, 4},
                            {u"ccolumn", 0x04, 4},        {u"icolumn", 0x04, 4},
                            {u"szObject", 0x0A, 255},      {u"szColumn", 0x0A, 255},

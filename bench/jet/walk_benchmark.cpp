@@ -15,10 +15,10 @@ namespace jt = jetstruct::jet::testing;
 namespace {
 
 std::string ImageWithRows(int rows) {
-  jt::HeaderSpec header;
+  jt::HeaderLayout header;
   jt::JetImage image(header);
-  uint32_t catalog = image.AddTable(jt::CatalogSpec(false));
-  jt::TableSpec orders;
+  uint32_t catalog = image.AddTable(jt::CatalogLayout(false));
+  jt::TableLayout orders;
   orders.columns = {{u"OrderID", 0x04, 4}, {u"Customer", 0x0A, 80}, {u"Amount", 0x05, 8}};
   orders.indexes = {{u"PrimaryKey", {{0, true}}, 0x89, 1, 0, 0}};
   orders.row_count = static_cast<uint32_t>(rows);

@@ -20,13 +20,13 @@ namespace {
 
 using testing::Cell;
 using testing::Compressed;
-using testing::HeaderSpec;
+using testing::HeaderLayout;
 using testing::JetImage;
 using testing::LongCell;
 using testing::LongKind;
 using testing::NullCell;
 using testing::RowCells;
-using testing::TableSpec;
+using testing::TableLayout;
 using testing::Ucs2;
 
 const std::u16string kName = u"C:\\data\\test.mdb";
@@ -59,11 +59,11 @@ std::string Text(bool jet3, std::u16string_view text) {
   return bytes;
 }
 
-HeaderSpec Header(bool jet3) {
-  HeaderSpec spec;
-  spec.jet3 = jet3;
-  spec.version = jet3 ? 0 : 1;
-  return spec;
+HeaderLayout Header(bool jet3) {
+  HeaderLayout layout;
+  layout.jet3 = jet3;
+  layout.version = jet3 ? 0 : 1;
+  return layout;
 }
 
 TEST(Rc4Test, KnownAnswer) {
@@ -103,7 +103,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 struct HeaderCase {
   const char* label;
-  std::function<void(HeaderSpec&)> change;
+  std::function<void(HeaderLayout&)> change;
   int32_t failure;  // 0: opens
   Format format = Format::kJet3;
 };
@@ -111,20 +111,20 @@ struct HeaderCase {
 class HeaderTest : public ::testing::TestWithParam<HeaderCase> {};
 
 TEST_P(HeaderTest, OpensOrFails) {
-  HeaderSpec spec = Header(false);
-  GetParam().change(spec);
-  JetImage image(spec);
-  image.AddTable(testing::CatalogSpec(spec.jet3));
+  HeaderLayout layout = Header(false);
+  GetParam().change(layout);
+  JetImage image(layout);
+  image.AddTable(testing::CatalogLayout(layout.jet3));
   std::string bytes = image.Bytes();
   if (GetParam().failure == 0) {
     Database db = Database::FromBytes(bytes, kName);
     EXPECT_EQ(db.header().format, GetParam().format);
-    EXPECT_EQ(db.header().version_byte, spec.version);
-    EXPECT_EQ(db.header().code_page, spec.code_page);
-    EXPECT_EQ(db.header().sort_order, spec.sort_order);
-    EXPECT_EQ(db.header().sort_order_version, spec.jet3 ? 0 : spec.sort_order_version);
-    EXPECT_EQ(db.header().page_key, spec.page_key);
-    EXPECT_EQ(db.header().creation_date, spec.jet3 ? 0.0 : spec.creation_date);
+    EXPECT_EQ(db.header().version_byte, layout.version);
+    EXPECT_EQ(db.header().code_page, layout.code_page);
+    EXPECT_EQ(db.header().sort_order, layout.sort_order);
+    EXPECT_EQ(db.header().sort_order_version, layout.jet3 ? 0 : layout.sort_order_version);
+    EXPECT_EQ(db.header().page_key, layout.page_key);
+    EXPECT_EQ(db.header().creation_date, layout.jet3 ? 0.0 : layout.creation_date);
     EXPECT_FALSE(db.header().password_set);
   } else {
     std::u16string text = FailureText(GetParam().failure, kName);
@@ -137,18 +137,18 @@ const std::string kAceSignature("Standard ACE DB\0", 16);
 INSTANTIATE_TEST_SUITE_P(
     Headers, HeaderTest,
     ::testing::Values(
-        HeaderCase{"Jet3", [](HeaderSpec& h) { h = Header(true); h.code_page = 1250; h.sort_order = 1045; }, 0, Format::kJet3},
-        HeaderCase{"Jet4", [](HeaderSpec& h) { h.sort_order = 1041; h.sort_order_version = 1; }, 0, Format::kJet4},
-        HeaderCase{"Ace2010", [](HeaderSpec& h) { h.signature = kAceSignature; h.version = 3; }, 0, Format::kAce},
-        HeaderCase{"Workgroup", [](HeaderSpec& h) { h = Header(true); h.signature = std::string("Jet System DB  \0", 16); }, 0, Format::kJet3},
-        HeaderCase{"EncryptedJet4", [](HeaderSpec& h) { h.page_key = 0x12345678; }, 0, Format::kJet4},
-        HeaderCase{"MsisamSignature", [](HeaderSpec& h) { h.signature = std::string("MSISAM Database\0", 16); }, 3343},
-        HeaderCase{"UnknownVersion", [](HeaderSpec& h) { h.signature = kAceSignature; h.version = 7; }, 3343},
-        HeaderCase{"AceVersionUnderJetName", [](HeaderSpec& h) { h.version = 2; }, 3343},
-        HeaderCase{"Jet3Password", [](HeaderSpec& h) { h = Header(true); h.password = "secret"; }, 3031},
-        HeaderCase{"Jet4Password", [](HeaderSpec& h) { h.password = std::string("s\0e\0c\0", 6); }, 3031},
-        HeaderCase{"AcePassword", [](HeaderSpec& h) { h.signature = kAceSignature; h.version = 3; h.password = "p"; }, 3031},
-        HeaderCase{"AceEncryptedWithoutPassword", [](HeaderSpec& h) { h.signature = kAceSignature; h.version = 3; h.page_key = 1; }, 3161}),
+        HeaderCase{"Jet3", [](HeaderLayout& h) { h = Header(true); h.code_page = 1250; h.sort_order = 1045; }, 0, Format::kJet3},
+        HeaderCase{"Jet4", [](HeaderLayout& h) { h.sort_order = 1041; h.sort_order_version = 1; }, 0, Format::kJet4},
+        HeaderCase{"Ace2010", [](HeaderLayout& h) { h.signature = kAceSignature; h.version = 3; }, 0, Format::kAce},
+        HeaderCase{"Workgroup", [](HeaderLayout& h) { h = Header(true); h.signature = std::string("Jet System DB  \0", 16); }, 0, Format::kJet3},
+        HeaderCase{"EncryptedJet4", [](HeaderLayout& h) { h.page_key = 0x12345678; }, 0, Format::kJet4},
+        HeaderCase{"MsisamSignature", [](HeaderLayout& h) { h.signature = std::string("MSISAM Database\0", 16); }, 3343},
+        HeaderCase{"UnknownVersion", [](HeaderLayout& h) { h.signature = kAceSignature; h.version = 7; }, 3343},
+        HeaderCase{"AceVersionUnderJetName", [](HeaderLayout& h) { h.version = 2; }, 3343},
+        HeaderCase{"Jet3Password", [](HeaderLayout& h) { h = Header(true); h.password = "secret"; }, 3031},
+        HeaderCase{"Jet4Password", [](HeaderLayout& h) { h.password = std::string("s\0e\0c\0", 6); }, 3031},
+        HeaderCase{"AcePassword", [](HeaderLayout& h) { h.signature = kAceSignature; h.version = 3; h.password = "p"; }, 3031},
+        HeaderCase{"AceEncryptedWithoutPassword", [](HeaderLayout& h) { h.signature = kAceSignature; h.version = 3; h.page_key = 1; }, 3161}),
     [](const auto& info) { return info.param.label; });
 
 TEST(HeaderBytesTest, TooShortToBeAJetFile) {
@@ -177,7 +177,7 @@ class OpenTest : public ::testing::Test {
 
 TEST_F(OpenTest, ReadsAFile) {
   JetImage image(Header(false));
-  image.AddTable(testing::CatalogSpec(false));
+  image.AddTable(testing::CatalogLayout(false));
   std::ofstream(Path("db.mdb"), std::ios::binary) << image.Bytes();
   EXPECT_EQ(Database::Open(Path("db.mdb"), kName).header().format, Format::kJet4);
 }
@@ -228,10 +228,10 @@ struct Variant {
 
 class CatalogTest : public ::testing::TestWithParam<Variant> {
  protected:
-  HeaderSpec Spec() const {
-    HeaderSpec spec = Header(GetParam().jet3);
-    spec.page_key = GetParam().page_key;
-    return spec;
+  HeaderLayout Layout() const {
+    HeaderLayout layout = Header(GetParam().jet3);
+    layout.page_key = GetParam().page_key;
+    return layout;
   }
   bool jet3() const { return GetParam().jet3; }
 };
@@ -243,8 +243,8 @@ std::string LongText(bool jet3, size_t length) {
 }
 
 TEST_P(CatalogTest, ReadsEveryColumnOfLiveRows) {
-  JetImage image(Spec());
-  uint32_t catalog = image.AddTable(testing::CatalogSpec(jet3()));
+  JetImage image(Layout());
+  uint32_t catalog = image.AddTable(testing::CatalogLayout(jet3()));
   const std::string prop_bytes = std::string(3000, '\x7F') + "end";
   image.AddRows(catalog,
                 {
@@ -296,8 +296,8 @@ TEST_P(CatalogTest, ReadsEveryColumnOfLiveRows) {
 }
 
 TEST_P(CatalogTest, IndirectUsageMapFindsTheSamePages) {
-  JetImage image(Spec());
-  uint32_t catalog = image.AddTable(testing::CatalogSpec(jet3()));
+  JetImage image(Layout());
+  uint32_t catalog = image.AddTable(testing::CatalogLayout(jet3()));
   std::vector<RowCells> rows;
   for (int i = 0; i < 60; ++i) {
     rows.push_back({int64_t{i}, int64_t{0}, LongText(jet3(), 100), int64_t{1}, NullCell{}, NullCell{},
@@ -323,13 +323,13 @@ class RowTest : public ::testing::TestWithParam<Variant> {};
 TEST_P(RowTest, TypedValuesNullsAndColumnsAddedLater) {
   bool jet3 = GetParam().jet3;
   JetImage image(Header(jet3));
-  image.AddTable(testing::CatalogSpec(jet3));
-  TableSpec spec;
-  spec.columns = {{u"Flag", 0x01, 1},      {u"B", 0x02, 1},        {u"I", 0x03, 2},
+  image.AddTable(testing::CatalogLayout(jet3));
+  TableLayout layout;
+  layout.columns = {{u"Flag", 0x01, 1},      {u"B", 0x02, 1},        {u"I", 0x03, 2},
                   {u"L", 0x04, 4},         {u"Money", 0x05, 8},    {u"S", 0x06, 4},
                   {u"D", 0x07, 8},         {u"Text", 0x0A, 100},   {u"Bin", 0x09, 10},
                   {u"VarLong", 0x04, 4, 0x02, true}, {u"Later", 0x0A, 100}};
-  uint32_t table = image.AddTable(spec);
+  uint32_t table = image.AddTable(layout);
   image.AddRows(table, {
       RowCells{true, int64_t{200}, int64_t{-2}, int64_t{-70000}, int64_t{123456789}, 1.5, -2.25,
                Text(jet3, u"x"), std::string("\x00\x01\xFF", 3), int64_t{77}, Text(jet3, u"new")},
@@ -355,17 +355,17 @@ TEST_P(RowTest, TypedValuesNullsAndColumnsAddedLater) {
 TEST_P(RowTest, VariableDataPastTheFirst256Bytes) {
   bool jet3 = GetParam().jet3;
   JetImage image(Header(jet3));
-  image.AddTable(testing::CatalogSpec(jet3));
-  TableSpec spec;
+  image.AddTable(testing::CatalogLayout(jet3));
+  TableLayout layout;
   std::vector<std::u16string_view> names;
   RowCells cells;
   static const std::u16string kNames[] = {u"A", u"B", u"C", u"D", u"E", u"F", u"G", u"H"};
   for (const std::u16string& name : kNames) {
-    spec.columns.push_back({name, 0x0A, 255});
+    layout.columns.push_back({name, 0x0A, 255});
     names.push_back(name);
     cells.push_back(Text(jet3, std::u16string(100, name[0])));
   }
-  uint32_t table = image.AddTable(spec);
+  uint32_t table = image.AddTable(layout);
   image.AddRows(table, {cells});
   Database db = Database::FromBytes(image.Bytes(), kName);
   std::vector<Row> rows = db.ReadRows(db.ReadTableDefinition(table), names);
@@ -391,11 +391,11 @@ struct TextCase {
 class TextTest : public ::testing::TestWithParam<TextCase> {};
 
 TEST_P(TextTest, DecodesStoredNames) {
-  HeaderSpec header = Header(GetParam().jet3);
+  HeaderLayout header = Header(GetParam().jet3);
   header.code_page = GetParam().code_page;
   header.sort_order = GetParam().sort_order;
   JetImage image(header);
-  uint32_t catalog = image.AddTable(testing::CatalogSpec(GetParam().jet3));
+  uint32_t catalog = image.AddTable(testing::CatalogLayout(GetParam().jet3));
   image.AddRows(catalog, {RowCells{int64_t{1}, int64_t{0}, GetParam().stored, int64_t{1}}});
   EXPECT_EQ(Database::FromBytes(image.Bytes(), kName).ReadCatalog().at(0).name, GetParam().text);
 }
@@ -420,25 +420,25 @@ class TableDefinitionTest : public ::testing::TestWithParam<Variant> {};
 TEST_P(TableDefinitionTest, ColumnsAndIndexesOverSeveralPages) {
   bool jet3 = GetParam().jet3;
   JetImage image(Header(jet3));
-  image.AddTable(testing::CatalogSpec(jet3));
-  TableSpec spec;
-  spec.row_count = 123456;
+  image.AddTable(testing::CatalogLayout(jet3));
+  TableLayout layout;
+  layout.row_count = 123456;
   for (int i = 0; i < 200; ++i) {
-    spec.columns.push_back({u"Column" + std::u16string(1, char16_t(u'A' + i % 26)) +
+    layout.columns.push_back({u"Column" + std::u16string(1, char16_t(u'A' + i % 26)) +
                                 std::u16string(i / 26 + 1, u'x'),
                             0x04, 4});
   }
-  spec.columns[1] = {u"Price", jet3 ? uint8_t{0x05} : uint8_t{0x10}, uint16_t(jet3 ? 8 : 17), 0x02,
+  layout.columns[1] = {u"Price", jet3 ? uint8_t{0x05} : uint8_t{0x10}, uint16_t(jet3 ? 8 : 17), 0x02,
                      false, 18, 4};
-  spec.columns[2] = {u"Memo", 0x0C, 0, 0x82};
-  spec.indexes = {
+  layout.columns[2] = {u"Memo", 0x0C, 0, 0x82};
+  layout.indexes = {
       {u"PrimaryKey", {{0, true}}, 0x89, 1, 1, 0, 0, -1, 0, 0, 0, 7},
       {u"Both", {{3, true}, {4, false}}, 0x02, 0, 3, 1, 0, -1, 0, 0, 0, 5},
       {u"ParentChild", {{5, true}}, 0x00, 2, 4, 2, 2, 1, 77, 1, 1, 9},
       {u".rB", {}, 0, 2, 5, 0, 1, 4, 88, 0, 0},
   };
-  spec.real_index_count = 3;
-  uint32_t table = image.AddTable(spec);
+  layout.real_index_count = 3;
+  uint32_t table = image.AddTable(layout);
   ASSERT_GT(image.page_count(), table + 2);  // spread over three pages or more
 
   TableDefinition def = Database::FromBytes(image.Bytes(), kName).ReadTableDefinition(table);
@@ -492,11 +492,11 @@ struct Sample {
   uint32_t data_page = 0;     // the catalog's data page
   uint32_t long_page = 0;     // the long-value page
   Sample() {
-    uint32_t catalog = image.AddTable(testing::CatalogSpec(false));
-    TableSpec spec;
-    spec.columns = {{u"Id", 0x04, 4}};
-    spec.indexes = {{u"PrimaryKey", {{0, true}}, 0x89, 1, 0, 0}};
-    table = image.AddTable(spec);
+    uint32_t catalog = image.AddTable(testing::CatalogLayout(false));
+    TableLayout layout;
+    layout.columns = {{u"Id", 0x04, 4}};
+    layout.indexes = {{u"PrimaryKey", {{0, true}}, 0x89, 1, 0, 0}};
+    table = image.AddTable(layout);
     image.AddRows(catalog, {RowCells{int64_t{3}, int64_t{0}, Ucs2(u"T"), int64_t{1}, NullCell{},
                                      NullCell{}, int64_t{0}, NullCell{},
                                      LongCell{std::string(3000, 'c'), LongKind::kChain}}});
@@ -643,7 +643,7 @@ std::string PropertyBlock() {
 
 Database EmptyJet4() {
   JetImage image(Header(false));
-  image.AddTable(testing::CatalogSpec(false));
+  image.AddTable(testing::CatalogLayout(false));
   return Database::FromBytes(image.Bytes(), kName);
 }
 

@@ -48,21 +48,21 @@ std::string Compressed(std::u16string_view text) {
   return s;
 }
 
-TableSpec CatalogSpec(bool jet3) {
+TableLayout CatalogLayout(bool jet3) {
   uint16_t text = jet3 ? 255 : 510;
-  TableSpec spec;
-  spec.table_type = 0x53;
-  spec.columns = {
+  TableLayout layout;
+  layout.table_type = 0x53;
+  layout.columns = {
       {u"Id", 0x04, 4},          {u"ParentId", 0x04, 4},   {u"Name", 0x0A, text},
       {u"Type", 0x03, 2},        {u"DateCreate", 0x08, 8}, {u"DateUpdate", 0x08, 8},
       {u"Flags", 0x04, 4},       {u"Database", 0x0C, 0},   {u"Connect", 0x0C, 0},
       {u"ForeignName", 0x0A, text}, {u"LvProp", 0x0B, 0},
   };
-  spec.indexes = {{u"Id", {{0, true}}, 0x09, 1, 0, 0}};
-  return spec;
+  layout.indexes = {{u"Id", {{0, true}}, 0x09, 1, 0, 0}};
+  return layout;
 }
 
-JetImage::JetImage(HeaderSpec header) : header_(std::move(header)) {
+JetImage::JetImage(HeaderLayout header) : header_(std::move(header)) {
   page_size_ = header_.jet3 ? 2048 : 4096;
   std::vector<uint8_t>& head = pages_.emplace_back(page_size_);
   Put32(head, 0, 0x100);
@@ -169,18 +169,18 @@ JetImage::TableInfo& JetImage::Table(uint32_t tdef_page) {
   throw std::logic_error("no such table");
 }
 
-uint32_t JetImage::AddTable(const TableSpec& spec) {
+uint32_t JetImage::AddTable(const TableLayout& layout) {
   const bool j3 = header_.jet3;
   TableInfo info;
-  info.spec = spec;
+  info.layout = layout;
   uint16_t fixed_at = 0;
-  for (const ColumnSpec& c : spec.columns) {
+  for (const ColumnLayout& c : layout.columns) {
     bool fixed = IsFixedType(c.type) && !c.variable;
     info.fixed_offsets.push_back(fixed ? fixed_at : 0);
     info.variable_index.push_back(fixed ? 0xFFFF : info.variable_count++);
     if (fixed && c.type != 0x01) fixed_at = static_cast<uint16_t>(fixed_at + c.length);
   }
-  size_t real_count = spec.real_index_count ? spec.real_index_count : spec.indexes.size();
+  size_t real_count = layout.real_index_count ? layout.real_index_count : layout.indexes.size();
 
   // Page 1 row for the usage map, rewritten when rows are added.
   info.usage_map_row = (1u << 8) | static_cast<uint32_t>(PutRow(1, std::string(kUsageMapRowSize, '\0')));
@@ -190,12 +190,12 @@ uint32_t JetImage::AddTable(const TableSpec& spec) {
   d[1] = 0x01;
   if (j3) d[2] = 'V', d[3] = 'C';
   const size_t rows_at = j3 ? 12 : 16, type_at = j3 ? 20 : 40;
-  Put32(d, rows_at, spec.row_count);
-  d[type_at] = spec.table_type;
-  Put16(d, type_at + 1, spec.columns.size());
+  Put32(d, rows_at, layout.row_count);
+  d[type_at] = layout.table_type;
+  Put16(d, type_at + 1, layout.columns.size());
   Put16(d, type_at + 3, info.variable_count);
-  Put16(d, type_at + 5, spec.columns.size());
-  Put32(d, type_at + 7, spec.indexes.size());
+  Put16(d, type_at + 5, layout.columns.size());
+  Put32(d, type_at + 7, layout.indexes.size());
   Put32(d, type_at + 11, real_count);
   Put32(d, type_at + 15, info.usage_map_row);
   auto grow = [&](size_t n) {
@@ -206,7 +206,7 @@ uint32_t JetImage::AddTable(const TableSpec& spec) {
   for (size_t i = 0; i < real_count; ++i) {
     size_t at = grow(j3 ? 8 : 12);
     uint32_t unique = 0;
-    for (const IndexSpec& x : spec.indexes) {
+    for (const IndexLayout& x : layout.indexes) {
       if (static_cast<size_t>(x.real_index) == i) {
         unique = x.unique_count;
         break;
@@ -214,8 +214,8 @@ uint32_t JetImage::AddTable(const TableSpec& spec) {
     }
     Put32(d, at + 4, unique);
   }
-  for (size_t i = 0; i < spec.columns.size(); ++i) {
-    const ColumnSpec& c = spec.columns[i];
+  for (size_t i = 0; i < layout.columns.size(); ++i) {
+    const ColumnLayout& c = layout.columns[i];
     bool fixed = info.variable_index[i] == 0xFFFF;
     size_t at = grow(j3 ? 18 : 25);
     d[at] = c.type;
@@ -244,10 +244,10 @@ uint32_t JetImage::AddTable(const TableSpec& spec) {
       for (size_t k = 0; k < name.size(); ++k) Put16(d, at + 2 + 2 * k, name[k]);
     }
   };
-  for (const ColumnSpec& c : spec.columns) put_name(c.name);
+  for (const ColumnLayout& c : layout.columns) put_name(c.name);
   for (size_t i = 0; i < real_count; ++i) {
-    const IndexSpec* x = nullptr;
-    for (const IndexSpec& candidate : spec.indexes) {
+    const IndexLayout* x = nullptr;
+    for (const IndexLayout& candidate : layout.indexes) {
       if (static_cast<size_t>(candidate.real_index) == i && !x) x = &candidate;
     }
     size_t at = grow(j3 ? 39 : 52);
@@ -259,7 +259,7 @@ uint32_t JetImage::AddTable(const TableSpec& spec) {
     }
     d[at + (j3 ? 38 : 46)] = x ? x->flags : 0;
   }
-  for (const IndexSpec& x : spec.indexes) {
+  for (const IndexLayout& x : layout.indexes) {
     size_t at = grow(j3 ? 20 : 28) + (j3 ? 0 : 4);
     Put32(d, at, static_cast<uint32_t>(x.number));
     Put32(d, at + 4, static_cast<uint32_t>(x.real_index));
@@ -270,7 +270,7 @@ uint32_t JetImage::AddTable(const TableSpec& spec) {
     d[at + 18] = x.cascade_deletes;
     d[at + 19] = x.type;
   }
-  for (const IndexSpec& x : spec.indexes) put_name(x.name);
+  for (const IndexLayout& x : layout.indexes) put_name(x.name);
   Put32(d, 8, d.size() - 8);
 
   size_t capacity = page_size_;
@@ -306,7 +306,7 @@ std::string JetImage::EncodeRow(uint32_t tdef_page, const RowCells& cells) {
   size_t fixed_start = row.size();
   size_t fixed_size = 0;
   for (size_t i = 0; i < n_cols; ++i) {
-    const ColumnSpec& c = t.spec.columns[i];
+    const ColumnLayout& c = t.layout.columns[i];
     if (t.variable_index[i] == 0xFFFF && c.type != 0x01) {
       fixed_size = std::max<size_t>(fixed_size, t.fixed_offsets[i] + c.length);
     }
@@ -314,7 +314,7 @@ std::string JetImage::EncodeRow(uint32_t tdef_page, const RowCells& cells) {
   row.resize(fixed_start + fixed_size, '\0');
   std::vector<uint8_t> mask((n_cols + 7) / 8);
   std::vector<size_t> var_offsets;
-  auto encode = [&](const ColumnSpec& c, const Cell& cell) {
+  auto encode = [&](const ColumnLayout& c, const Cell& cell) {
     std::string v;
     if (auto* i = std::get_if<int64_t>(&cell)) {
       Append(v, static_cast<uint64_t>(*i), c.type == 0x02 ? 1 : c.type == 0x03 ? 2 : c.type == 0x04 ? 4 : 8);
@@ -335,7 +335,7 @@ std::string JetImage::EncodeRow(uint32_t tdef_page, const RowCells& cells) {
     return v;
   };
   for (size_t i = 0; i < n_cols; ++i) {
-    const ColumnSpec& c = t.spec.columns[i];
+    const ColumnLayout& c = t.layout.columns[i];
     const Cell& cell = cells[i];
     bool present = !std::holds_alternative<NullCell>(cell);
     if (auto* b = std::get_if<bool>(&cell)) present = *b;
@@ -351,7 +351,7 @@ std::string JetImage::EncodeRow(uint32_t tdef_page, const RowCells& cells) {
   for (size_t i = 0; i < n_cols; ++i) {
     if (t.variable_index[i] == 0xFFFF) continue;
     var_offsets.push_back(row.size());
-    if (!std::holds_alternative<NullCell>(cells[i])) row += encode(t.spec.columns[i], cells[i]);
+    if (!std::holds_alternative<NullCell>(cells[i])) row += encode(t.layout.columns[i], cells[i]);
   }
   size_t eod = row.size();
   size_t count = var_offsets.size();

@@ -12,7 +12,7 @@
 
 namespace jetstruct::jet::testing {
 
-struct ColumnSpec {
+struct ColumnLayout {
   std::u16string name;
   uint8_t type = 0;
   uint16_t length = 0;  // bytes
@@ -22,7 +22,7 @@ struct ColumnSpec {
   uint8_t scale = 0;
 };
 
-struct IndexSpec {
+struct IndexLayout {
   std::u16string name;
   std::vector<std::pair<uint16_t, bool>> keys;  // column number, ascending
   uint8_t flags = 0;
@@ -37,9 +37,9 @@ struct IndexSpec {
   uint32_t unique_count = 0;
 };
 
-struct TableSpec {
-  std::vector<ColumnSpec> columns;
-  std::vector<IndexSpec> indexes;  // one real index each, unless real_index repeats
+struct TableLayout {
+  std::vector<ColumnLayout> columns;
+  std::vector<IndexLayout> indexes;  // one real index each, unless real_index repeats
   size_t real_index_count = 0;     // 0: one per index
   uint32_t row_count = 0;
   uint8_t table_type = 0x4E;
@@ -61,7 +61,7 @@ std::string Ucs2(std::u16string_view text);
 // Compressed form of text whose characters are all below U+0100.
 std::string Compressed(std::u16string_view text);
 
-struct HeaderSpec {
+struct HeaderLayout {
   bool jet3 = false;
   std::string signature = std::string("Standard Jet DB\0", 16);
   uint8_t version = 1;
@@ -75,14 +75,14 @@ struct HeaderSpec {
 
 class JetImage {
  public:
-  explicit JetImage(HeaderSpec header);
+  explicit JetImage(HeaderLayout header);
 
   size_t page_size() const { return page_size_; }
   bool jet3() const { return header_.jet3; }
 
   // Writes a table definition at the next pages (as many as it fills) and
   // returns its first page.
-  uint32_t AddTable(const TableSpec& table);
+  uint32_t AddTable(const TableLayout& table);
   // Puts rows on new data pages of the table and points its usage map at
   // them. Row i of `deleted` true marks it deleted; overflow rows in
   // `overflow` are moved to another page and reached by a pointer.
@@ -102,7 +102,7 @@ class JetImage {
  private:
   struct TableInfo {
     uint32_t tdef_page;
-    TableSpec spec;
+    TableLayout layout;
     std::vector<uint16_t> fixed_offsets;
     std::vector<uint16_t> variable_index;  // 0xFFFF for fixed columns
     uint16_t variable_count = 0;
@@ -120,7 +120,7 @@ class JetImage {
   TableInfo& Table(uint32_t tdef_page);
   void WriteUsageMap(TableInfo& table);
 
-  HeaderSpec header_;
+  HeaderLayout header_;
   size_t page_size_;
   std::vector<std::vector<uint8_t>> pages_;
   std::vector<TableInfo> tables_;
@@ -129,7 +129,7 @@ class JetImage {
 
 // The catalog table's columns as Jet writes them (Id, ParentId, Name, Type,
 // DateCreate, DateUpdate, Flags, Database, Connect, ForeignName, LvProp).
-TableSpec CatalogSpec(bool jet3);
+TableLayout CatalogLayout(bool jet3);
 
 }  // namespace jetstruct::jet::testing
 
