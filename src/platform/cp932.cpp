@@ -2,6 +2,10 @@
 
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "platform/cp932_table.inc"
 
 namespace jetstruct::platform {
@@ -60,14 +64,27 @@ size_t EncodeCp932Into(std::u16string_view text, char* const out) {
   const char16_t* next = text.data();
   const char16_t* const end = next + text.size();
   while (next != end) {
-    // Runs of ASCII, four characters at a time: most of every page is
+    // Runs of ASCII, several characters at a time: most of every page is
     // markup, and ASCII stands for itself in cp932.
+#if defined(__SSE2__)
+    if (end - next >= 8) {
+      const __m128i units = _mm_loadu_si128(reinterpret_cast<const __m128i*>(next));
+      const __m128i high = _mm_and_si128(units, _mm_set1_epi16(static_cast<short>(0xFF80)));
+      if (_mm_movemask_epi8(_mm_cmpeq_epi16(high, _mm_setzero_si128())) == 0xFFFF) {
+        // Every unit is below 0x80, so packing with saturation keeps it.
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(next_out), _mm_packus_epi16(units, units));
+        next_out += 8;
+        next += 8;
+        continue;
+      }
+    }
+#else
     if (end - next >= 4) {
       uint64_t four;
       std::memcpy(&four, next, sizeof four);
       if ((four & 0xFF80FF80FF80FF80u) == 0) {
-        // The low byte of each 16-bit unit, packed in order (x86-64 is
-        // little-endian: the first unit is the lowest).
+        // The low byte of each 16-bit unit, packed in order (little-endian:
+        // the first unit is the lowest).
         const uint32_t packed = static_cast<uint32_t>((four & 0xFF) | (four >> 8 & 0xFF00) |
                                                       (four >> 16 & 0xFF0000) | (four >> 24 & 0xFF000000));
         std::memcpy(next_out, &packed, sizeof packed);
@@ -76,6 +93,7 @@ size_t EncodeCp932Into(std::u16string_view text, char* const out) {
         continue;
       }
     }
+#endif
     const unsigned short code = table::kEncode[*next++];
     if (code <= 0xFF) {
       *next_out++ = static_cast<char>(code);
