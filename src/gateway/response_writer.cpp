@@ -5,7 +5,9 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdint>
+#include <cstring>
 #include <limits>
+#include <memory>
 #include <string>
 
 #include "gateway/request_environment.h"
@@ -30,20 +32,48 @@ void WriteAll(const char* next, size_t size) {
   }
 }
 
+// The bytes of the line being put together. One buffer, grown as needed,
+// serves every line of the process; it is never cleared, as each line
+// writes over what it uses.
+constinit std::unique_ptr<char[]> line_bytes;
+constinit size_t line_capacity = 0;
+
+// The line's buffer, with room for `room` bytes at least.
+char* LineRoom(size_t room) {
+  if (line_capacity < room) [[unlikely]] {
+    line_capacity = std::max({room, 2 * line_capacity, size_t{1024}});
+    line_bytes = std::make_unique_for_overwrite<char[]>(line_capacity);
+  }
+  return line_bytes.get();
+}
+
+// The byte count is a signed 32-bit number: a line that does not fit is
+// refused before any of it is written. Each character is at least one byte,
+// so a line of too many characters is refused before it is encoded.
+constexpr size_t kLongestLine = static_cast<size_t>(std::numeric_limits<int32_t>::max()) - 2;
+
+// Ends the `size` bytes at `line` with CR LF and hands them over at once.
+void WriteEncodedLine(char* line, size_t size) {
+  if (size > kLongestLine) RaiseSystemFailure(kOverflow);
+  line[size] = '\r';
+  line[size + 1] = '\n';
+  WriteAll(line, size + 2);
+}
+
 }  // namespace
 
 void WriteLine(std::u16string_view line) {
-  // One buffer, grown as needed, serves every line of the process.
-  static std::string buffer;
-  const size_t room = 2 * line.size() + 2;
-  if (buffer.size() < room) buffer.resize(std::max(room, size_t{1024}));
-  const size_t size = platform::EncodeCp932Into(line, buffer.data());
-  // The byte count is a signed 32-bit number: a line that does not fit is
-  // refused before any of it is written.
-  if (size > static_cast<size_t>(std::numeric_limits<int32_t>::max()) - 2) RaiseSystemFailure(kOverflow);
-  buffer[size] = '\r';
-  buffer[size + 1] = '\n';
-  WriteAll(buffer.data(), size + 2);
+  if (line.size() > kLongestLine) RaiseSystemFailure(kOverflow);
+  char* const bytes = LineRoom(2 * line.size() + 2);
+  WriteEncodedLine(bytes, platform::EncodeCp932Into(line, bytes));
+}
+
+void WriteEscapedLine(std::string_view label, std::u16string_view text) {
+  if (label.size() + text.size() > kLongestLine) RaiseSystemFailure(kOverflow);
+  char* const bytes = LineRoom(label.size() + 6 * text.size() + 2);
+  std::memcpy(bytes, label.data(), label.size());
+  const size_t size = platform::EncodeCp932Into<platform::Markup::kEscaped>(text, bytes + label.size());
+  WriteEncodedLine(bytes, label.size() + size);
 }
 
 void WritePageHead(std::u16string_view title) {
@@ -71,12 +101,11 @@ std::u16string EscapeHtml(std::u16string_view text) {
   std::u16string escaped;
   escaped.reserve(text.size());
   for (const char16_t c : text) {
-    switch (c) {
-      case u'&': escaped += u"&amp;"; break;
-      case u'<': escaped += u"&lt;"; break;
-      case u'>': escaped += u"&gt;"; break;
-      case u'"': escaped += u"&quot;"; break;
-      default: escaped.push_back(c);
+    const std::string_view reference = platform::MarkupReference(c);
+    if (reference.empty()) {
+      escaped.push_back(c);
+    } else {
+      escaped.append(reference.begin(), reference.end());
     }
   }
   return escaped;

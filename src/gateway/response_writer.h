@@ -10,6 +10,10 @@
 namespace jetstruct::gateway {
 
 void WriteLine(std::u16string_view line);
+// One line: `label` (ASCII, which stands for itself in Shift-JIS) and then
+// `text` escaped as EscapeHtml escapes it, both written straight into the
+// line's bytes, with no joined or escaped copy made on the way.
+void WriteEscapedLine(std::string_view label, std::u16string_view text);
 // The CGI header lines, the HTML head titled `title` (escaped here) and the
 // opening of the body.
 void WritePageHead(std::u16string_view title);

@@ -24,9 +24,22 @@ std::u16string DecodeCp932(std::string_view bytes);
 
 // Text to bytes. A character with no cp932 form becomes the single byte '?'.
 std::string EncodeCp932(std::u16string_view text);
-// The same bytes written to `out`, which has room for 2 * text.size() bytes;
-// returns how many were written.
+
+// What the encoder does with the four characters HTML gives a meaning of
+// their own ("&", "<", ">" and '"'): keeps them, or writes their character
+// references in their place.
+enum class Markup { kAsIs, kEscaped };
+// The character reference of one of those four ("&amp;", "&lt;", "&gt;",
+// "&quot;"); empty for any other character.
+std::string_view MarkupReference(char16_t c);
+
+// The bytes of `text` written to `out`, which has room for 2 * text.size()
+// bytes (6 * text.size() with Markup::kEscaped); returns how many were
+// written. Escaping here, in the one pass, spares a line its escaped copy.
+template <Markup markup = Markup::kAsIs>
 size_t EncodeCp932Into(std::u16string_view text, char* out);
+extern template size_t EncodeCp932Into<Markup::kAsIs>(std::u16string_view text, char* out);
+extern template size_t EncodeCp932Into<Markup::kEscaped>(std::u16string_view text, char* out);
 
 // The character of one cp932 code: a byte (below 256) or lead * 256 + trail.
 // Nothing for a code that cp932 does not assign.

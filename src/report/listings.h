@@ -1,5 +1,5 @@
-// The sections of the structure page after the DATABASE section, and the
-// line writer they share.
+// The sections of the structure page after the DATABASE section, and what
+// they share.
 #ifndef JETSTRUCT_REPORT_LISTINGS_H_
 #define JETSTRUCT_REPORT_LISTINGS_H_
 
@@ -9,9 +9,6 @@
 #include "report/dbmodel/model.h"
 
 namespace jetstruct::report {
-
-// One line: `label` followed at once by `value` escaped for HTML.
-void WriteValueLine(std::u16string_view label, std::u16string_view value);
 
 // Calls `visit` on each item of `collection` in the collection's order; the
 // item is released when `visit` returns.

@@ -29,16 +29,16 @@ std::u16string_view QueryTypeLine(int16_t type) {
 
 void WriteRelationField(const dbmodel::Field& field) {
   gateway::WriteLine(u"<br>"sv);
-  WriteValueLine(u"<br>Name:"sv, field.Name());
-  WriteValueLine(u"<br>ForeignName:"sv, field.ForeignName());
+  gateway::WriteEscapedLine("<br>Name:"sv, field.Name());
+  gateway::WriteEscapedLine("<br>ForeignName:"sv, field.ForeignName());
 }
 
 void WriteRelation(const dbmodel::Relation& relation) {
   gateway::WriteLine(u"<br>"sv);
-  WriteValueLine(u"<br>Name:"sv, relation.Name());
-  WriteValueLine(u"<br>attributes:"sv, DecimalText(relation.Attributes()));
-  WriteValueLine(u"<br>Table:"sv, relation.Table());
-  WriteValueLine(u"<br>Foriegntable:"sv, relation.ForeignTable());
+  gateway::WriteEscapedLine("<br>Name:"sv, relation.Name());
+  gateway::WriteEscapedLine("<br>attributes:"sv, DecimalText(relation.Attributes()));
+  gateway::WriteEscapedLine("<br>Table:"sv, relation.Table());
+  gateway::WriteEscapedLine("<br>Foriegntable:"sv, relation.ForeignTable());
   ForEachItem(*relation.Fields(), WriteRelationField);
 }
 
@@ -46,16 +46,16 @@ void WriteQueryDef(const dbmodel::QueryDef& querydef) {
   gateway::WriteLine(u"<br>"sv);
   gateway::WriteLine(u"<br>--- QUERYDEFS ---"sv);
   gateway::WriteLine(u"<br>"sv);
-  WriteValueLine(u"<br>Name:"sv, querydef.Name());
-  WriteValueLine(u"<br>DateCreated:"sv, DateTimeText(querydef.DateCreated()));
-  WriteValueLine(u"<br>LastUpdated:"sv, DateTimeText(querydef.LastUpdated()));
+  gateway::WriteEscapedLine("<br>Name:"sv, querydef.Name());
+  gateway::WriteEscapedLine("<br>DateCreated:"sv, DateTimeText(querydef.DateCreated()));
+  gateway::WriteEscapedLine("<br>LastUpdated:"sv, DateTimeText(querydef.LastUpdated()));
   WriteUpdatableLine(querydef.Updatable());
-  WriteValueLine(u"<br>Connect:"sv, ConnectText(querydef.Connect()));
-  WriteValueLine(u"<br>ODBCTimeout:"sv, DecimalText(querydef.ODBCTimeout()));
-  WriteValueLine(u"<br>RecordsAffected:"sv, DecimalText(querydef.RecordsAffected()));
-  WriteValueLine(u"<br>ReturnsRecords:"sv, TruthWord(querydef.ReturnsRecords()));
-  WriteValueLine(u"<br>SQL:"sv, querydef.SQL());
-  WriteValueLine(u"<br>Type:"sv, DecimalText(querydef.Type()));
+  gateway::WriteEscapedLine("<br>Connect:"sv, ConnectText(querydef.Connect()));
+  gateway::WriteEscapedLine("<br>ODBCTimeout:"sv, DecimalText(querydef.ODBCTimeout()));
+  gateway::WriteEscapedLine("<br>RecordsAffected:"sv, DecimalText(querydef.RecordsAffected()));
+  gateway::WriteEscapedLine("<br>ReturnsRecords:"sv, TruthWord(querydef.ReturnsRecords()));
+  gateway::WriteEscapedLine("<br>SQL:"sv, querydef.SQL());
+  gateway::WriteEscapedLine("<br>Type:"sv, DecimalText(querydef.Type()));
   gateway::WriteLine(QueryTypeLine(querydef.Type()));
 }
 

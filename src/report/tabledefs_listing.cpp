@@ -49,64 +49,64 @@ std::u16string_view FieldTypeLine(int16_t type) {
 
 void WriteField(const dbmodel::Field& field) {
   gateway::WriteLine(u"<br>"sv);
-  WriteValueLine(u"<br>Name:"sv, field.Name());
-  WriteValueLine(u"<br>Type:"sv, DecimalText(field.Type()));
+  gateway::WriteEscapedLine("<br>Name:"sv, field.Name());
+  gateway::WriteEscapedLine("<br>Type:"sv, DecimalText(field.Type()));
   gateway::WriteLine(FieldTypeLine(field.Type()));
-  WriteValueLine(u"<br>Size:"sv, DecimalText(field.Size()));
-  WriteValueLine(u"<br>Attribute Bits:"sv, HexText(field.Attributes()));
-  WriteValueLine(u"<br>Collating Order:"sv, DecimalText(field.CollatingOrder()));
-  WriteValueLine(u"<br>Ordinal Position:"sv, DecimalText(field.OrdinalPosition()));
-  WriteValueLine(u"<br>Source Field:"sv, field.SourceField());
-  WriteValueLine(u"<br>Source Table:"sv, field.SourceTable());
+  gateway::WriteEscapedLine("<br>Size:"sv, DecimalText(field.Size()));
+  gateway::WriteEscapedLine("<br>Attribute Bits:"sv, HexText(field.Attributes()));
+  gateway::WriteEscapedLine("<br>Collating Order:"sv, DecimalText(field.CollatingOrder()));
+  gateway::WriteEscapedLine("<br>Ordinal Position:"sv, DecimalText(field.OrdinalPosition()));
+  gateway::WriteEscapedLine("<br>Source Field:"sv, field.SourceField());
+  gateway::WriteEscapedLine("<br>Source Table:"sv, field.SourceTable());
   if (HasBits(field.Attributes(), kSystemObjectMask)) gateway::WriteLine(u"<br>System Object"sv);
-  WriteValueLine(u"<br>AllowZeroLength:"sv, TruthWord(field.AllowZeroLength()));
-  WriteValueLine(u"<br>DataUpdatable:"sv, TruthWord(field.DataUpdatable()));
-  WriteValueLine(u"<br>DefaultValue:"sv, ValueText(field.DefaultValue()));
-  WriteValueLine(u"<br>Required:"sv, TruthWord(field.Required()));
-  WriteValueLine(u"<br>ValidationRule:"sv, field.ValidationRule());
-  WriteValueLine(u"<br>ValidationText:"sv, field.ValidationText());
+  gateway::WriteEscapedLine("<br>AllowZeroLength:"sv, TruthWord(field.AllowZeroLength()));
+  gateway::WriteEscapedLine("<br>DataUpdatable:"sv, TruthWord(field.DataUpdatable()));
+  gateway::WriteEscapedLine("<br>DefaultValue:"sv, ValueText(field.DefaultValue()));
+  gateway::WriteEscapedLine("<br>Required:"sv, TruthWord(field.Required()));
+  gateway::WriteEscapedLine("<br>ValidationRule:"sv, field.ValidationRule());
+  gateway::WriteEscapedLine("<br>ValidationText:"sv, field.ValidationText());
 }
 
 using IndexTruth = dbmodel::Truth (dbmodel::Index::*)() const;
 struct IndexTruthLine {
-  std::u16string_view label;
+  std::string_view label;
   IndexTruth property;
 };
 constexpr IndexTruthLine kIndexTruthLines[] = {
-    {u"<br>Clustered:"sv, &dbmodel::Index::Clustered},
-    {u"<br>Foreign:"sv, &dbmodel::Index::Foreign},
-    {u"<br>IgnoreNulls:"sv, &dbmodel::Index::IgnoreNulls},
-    {u"<br>Primary:"sv, &dbmodel::Index::Primary},
-    {u"<br>Unique:"sv, &dbmodel::Index::Unique},
-    {u"<br>Required:"sv, &dbmodel::Index::Required},
+    {"<br>Clustered:"sv, &dbmodel::Index::Clustered},
+    {"<br>Foreign:"sv, &dbmodel::Index::Foreign},
+    {"<br>IgnoreNulls:"sv, &dbmodel::Index::IgnoreNulls},
+    {"<br>Primary:"sv, &dbmodel::Index::Primary},
+    {"<br>Unique:"sv, &dbmodel::Index::Unique},
+    {"<br>Required:"sv, &dbmodel::Index::Required},
 };
 
 void WriteIndex(const dbmodel::Index& index) {
   gateway::WriteLine(u"<br>"sv);
-  WriteValueLine(u"<br>Name:"sv, index.Name());
+  gateway::WriteEscapedLine("<br>Name:"sv, index.Name());
   for (const IndexTruthLine& truth_line : kIndexTruthLines) {
-    WriteValueLine(truth_line.label, TruthWord((index.*truth_line.property)()));
+    gateway::WriteEscapedLine(truth_line.label, TruthWord((index.*truth_line.property)()));
   }
-  WriteValueLine(u"<br>DistinctCount:"sv, DecimalText(index.DistinctCount()));
+  gateway::WriteEscapedLine("<br>DistinctCount:"sv, DecimalText(index.DistinctCount()));
   ForEachItem(*index.Fields(),
-              [](const dbmodel::Field& field) { WriteValueLine(u"<br>Name:"sv, field.Name()); });
+              [](const dbmodel::Field& field) { gateway::WriteEscapedLine("<br>Name:"sv, field.Name()); });
 }
 
 void WriteTableDef(const dbmodel::TableDef& tabledef) {
   gateway::WriteLine(u"<br>"sv);
   gateway::WriteLine(u"<br>--- TABLEDEFS ---"sv);
   gateway::WriteLine(u"<br>"sv);
-  WriteValueLine(u"<br>Name:"sv, tabledef.Name());
-  WriteValueLine(u"<br>DateCreated:"sv, DateTimeText(tabledef.DateCreated()));
-  WriteValueLine(u"<br>LastUpdated:"sv, DateTimeText(tabledef.LastUpdated()));
+  gateway::WriteEscapedLine("<br>Name:"sv, tabledef.Name());
+  gateway::WriteEscapedLine("<br>DateCreated:"sv, DateTimeText(tabledef.DateCreated()));
+  gateway::WriteEscapedLine("<br>LastUpdated:"sv, DateTimeText(tabledef.LastUpdated()));
   WriteUpdatableLine(tabledef.Updatable());
-  WriteValueLine(u"<br>ConflictTable(3.0):"sv, tabledef.ConflictTable());
-  WriteValueLine(u"<br>Connect:"sv, ConnectText(tabledef.Connect()));
-  WriteValueLine(u"<br>RecordCount:"sv, DecimalText(tabledef.RecordCount()));
-  WriteValueLine(u"<br>SourceTableName:"sv, tabledef.SourceTableName());
-  WriteValueLine(u"<br>ValidationRule:"sv, tabledef.ValidationRule());
-  WriteValueLine(u"<br>ValidationText:"sv, tabledef.ValidationText());
-  WriteValueLine(u"<br>Attributes: "sv, HexText(tabledef.Attributes()));
+  gateway::WriteEscapedLine("<br>ConflictTable(3.0):"sv, tabledef.ConflictTable());
+  gateway::WriteEscapedLine("<br>Connect:"sv, ConnectText(tabledef.Connect()));
+  gateway::WriteEscapedLine("<br>RecordCount:"sv, DecimalText(tabledef.RecordCount()));
+  gateway::WriteEscapedLine("<br>SourceTableName:"sv, tabledef.SourceTableName());
+  gateway::WriteEscapedLine("<br>ValidationRule:"sv, tabledef.ValidationRule());
+  gateway::WriteEscapedLine("<br>ValidationText:"sv, tabledef.ValidationText());
+  gateway::WriteEscapedLine("<br>Attributes: "sv, HexText(tabledef.Attributes()));
   for (const AttributeFlagLine& flag : kTableFlagLines) {
     if (!HasBits(tabledef.Attributes(), flag.mask)) continue;
     gateway::WriteLine(flag.line);

@@ -62,6 +62,45 @@ INSTANTIATE_TEST_SUITE_P(
         LineCase{"NecRow", u"\u2460\uFF5E", "\x87\x40\x81\x60\r\n"}),
     [](const auto& info) { return std::string(info.param.name); });
 
+struct EscapedLineCase {
+  const char* name;
+  std::string label;
+  std::u16string text;
+  std::string bytes;
+};
+
+class WriteEscapedLineTest : public CapturedOutput, public testing::WithParamInterface<EscapedLineCase> {};
+
+TEST_P(WriteEscapedLineTest, WritesLabelThenEscapedText) {
+  WriteEscapedLine(GetParam().label, GetParam().text);
+  EXPECT_EQ(Written(), GetParam().bytes);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Lines, WriteEscapedLineTest,
+    testing::Values(
+        EscapedLineCase{"LabelAlone", "<br>Name:", u"", "<br>Name:\r\n"},
+        EscapedLineCase{"LabelKeepsItsMarkup", "<br>SQL:", u"SELECT a<b & \"c\" > d;",
+                        "<br>SQL:SELECT a&lt;b &amp; &quot;c&quot; &gt; d;\r\n"},
+        EscapedLineCase{"NoLabel", "", u"Nwind.mdbの構造", "Nwind.mdb\x82\xCC\x8D\x5C\x91\xA2\r\n"},
+        EscapedLineCase{"InnerLineBreaks", "<br>SQL:", u"a\r\nb", "<br>SQL:a\r\nb\r\n"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(CapturedOutput, LongLinesGrowTheBufferAndKeepEveryByte) {
+  // Longer than the buffer's first size, with and without escaping, then a
+  // short line that must not carry any of the long one's bytes.
+  const std::u16string long_text(3000, u'&');
+  WriteEscapedLine("<br>", long_text);
+  WriteLine(std::u16string(5000, u'漢'));
+  WriteEscapedLine("<br>", u"x");
+  std::string expected = "<br>";
+  for (int i = 0; i < 3000; ++i) expected += "&amp;";
+  expected += "\r\n";
+  for (int i = 0; i < 5000; ++i) expected += "\x8A\xBF";
+  expected += "\r\n<br>x\r\n";
+  EXPECT_EQ(Written(), expected);
+}
+
 struct PageCase {
   const char* name;
   std::u16string title;

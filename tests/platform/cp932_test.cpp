@@ -65,6 +65,61 @@ INSTANTIATE_TEST_SUITE_P(
         CodeCase{"LeadAtEnd", "a\x82", u"a\uFFFD"}),
     CaseName);
 
+// The bytes of EncodeCp932Into, with or without escaping, in a buffer of
+// exactly the room it asks for.
+template <Markup markup>
+std::string EncodedInto(std::u16string_view text) {
+  std::string bytes((markup == Markup::kEscaped ? 6 : 2) * text.size(), '\0');
+  bytes.resize(EncodeCp932Into<markup>(text, bytes.data()));
+  return bytes;
+}
+
+class Cp932EscapedEncode : public testing::TestWithParam<CodeCase> {};
+TEST_P(Cp932EscapedEncode, WritesReferences) {
+  EXPECT_EQ(EncodedInto<Markup::kEscaped>(GetParam().text), GetParam().bytes);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Markup, Cp932EscapedEncode,
+    testing::Values(
+        CodeCase{"FourReferences", "&amp;&lt;&gt;&quot;", u"&<>\""},
+        CodeCase{"ShortTextUnchanged", "abc'", u"abc'"},
+        CodeCase{"ReferenceInAnEightBlock", "abc&amp;defgh", u"abc&defgh"},
+        CodeCase{"ReferenceInTheTailAfterABlock", "abcdefghij&lt;k", u"abcdefghij<k"},
+        CodeCase{"KanjiInTheTailAfterABlock", "abcdefghi\x8A\xBF", u"abcdefghi漢"},
+        CodeCase{"KanjiBeforeATail", "\x8A\xBF" "abcdefghijk", u"漢abcdefghijk"},
+        CodeCase{"NoFormInAReference", "?&quot;?", u"\u00E9\"\u00E9"},
+        CodeCase{"Empty", "", u""}),
+    CaseName);
+
+// The character-by-character form every length and position must match:
+// the encoder takes ASCII eight units at a time and the tail of a text in
+// one step when it can, so each length of run meets another path.
+std::string EncodedOneByOne(std::u16string_view text, Markup markup) {
+  std::string bytes;
+  for (const char16_t c : text) {
+    const std::string_view reference = MarkupReference(c);
+    bytes += markup == Markup::kEscaped && !reference.empty() ? std::string(reference)
+                                                              : EncodeCp932(std::u16string_view(&c, 1));
+  }
+  return bytes;
+}
+
+TEST(Cp932EncodeRuns, EveryLengthAndPositionAgreesWithOneByOne) {
+  for (const char16_t odd : {u'漢', u'&', u'"', u'\u00E9', u'ｱ'}) {
+    for (size_t length = 0; length <= 40; ++length) {
+      for (size_t at = 0; at <= length; ++at) {
+        std::u16string text;
+        for (size_t i = 0; i < length; ++i) text.push_back(static_cast<char16_t>(u'a' + i % 26));
+        if (at < length) text[at] = odd;
+        SCOPED_TRACE(testing::Message() << "length " << length << ", odd character at " << at);
+        ASSERT_EQ(EncodedInto<Markup::kAsIs>(text), EncodedOneByOne(text, Markup::kAsIs));
+        ASSERT_EQ(EncodedInto<Markup::kEscaped>(text), EncodedOneByOne(text, Markup::kEscaped));
+      }
+    }
+  }
+}
+
 TEST(Cp932Character, OneAndTwoByteCodes) {
   EXPECT_EQ(Cp932Character(0x41), u'A');
   EXPECT_EQ(Cp932Character(0xB6), u'\uFF76');
