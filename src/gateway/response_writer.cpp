@@ -68,6 +68,16 @@ void WriteLine(std::u16string_view line) {
   WriteEncodedLine(bytes, platform::EncodeCp932Into(line, bytes));
 }
 
+void WriteLine(std::string_view ascii) { WriteAsciiLine(ascii, {}); }
+
+void WriteAsciiLine(std::string_view label, std::string_view ascii) {
+  if (label.size() + ascii.size() > kLongestLine) RaiseSystemFailure(kOverflow);
+  char* const bytes = LineRoom(label.size() + ascii.size() + 2);
+  std::memcpy(bytes, label.data(), label.size());
+  std::memcpy(bytes + label.size(), ascii.data(), ascii.size());
+  WriteEncodedLine(bytes, label.size() + ascii.size());
+}
+
 void WriteEscapedLine(std::string_view label, std::u16string_view text) {
   if (label.size() + text.size() > kLongestLine) RaiseSystemFailure(kOverflow);
   char* const bytes = LineRoom(label.size() + 6 * text.size() + 2);

@@ -1,5 +1,6 @@
 #include "platform/locale_text.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -38,27 +39,20 @@ CivilDate CivilFromDays(int64_t days) {
 }
 
 // The decimal digits of `value` (0 or more), led by zeros to `width`.
-void AppendDigits(std::u16string& text, int64_t value, int width) {
-  char16_t digits[20];
+void AppendDigits(AsciiText& text, int64_t value, int width) {
+  char digits[20];
   int count = 0;
   do {
-    digits[count++] = static_cast<char16_t>(u'0' + value % 10);
+    digits[count++] = static_cast<char>('0' + value % 10);
     value /= 10;
   } while (value != 0);
-  for (int i = count; i < width; ++i) text.push_back(u'0');
+  for (int i = count; i < width; ++i) text.push_back('0');
   while (count > 0) text.push_back(digits[--count]);
-}
-
-std::u16string Widen(const char* ascii, int length) {
-  std::u16string text;
-  text.reserve(static_cast<size_t>(length));
-  for (int i = 0; i < length; ++i) text.push_back(static_cast<char16_t>(ascii[i]));
-  return text;
 }
 
 }  // namespace
 
-std::u16string DateTimeText(double ole_date) {
+AsciiText DateTimeText(double ole_date) {
   if (!(ole_date > static_cast<double>(kFirstOleDay - 1) &&
         ole_date < static_cast<double>(kLastOleDay + 1))) {
     RaiseSystemFailure(kInvalidArgument);
@@ -76,34 +70,36 @@ std::u16string DateTimeText(double ole_date) {
     on_epoch_day = day == 0;
   }
   if (day > kLastOleDay) RaiseSystemFailure(kInvalidArgument);
-  std::u16string text;
-  text.reserve(19);  // "yyyy/MM/dd HH:mm:ss"
+  AsciiText text;  // "yyyy/MM/dd HH:mm:ss" at most
   if (!on_epoch_day) {
     const CivilDate date = CivilFromDays(day + kOleEpochFromMarchYear0);
     AppendDigits(text, date.year, 4);
-    text.push_back(u'/');
+    text.push_back('/');
     AppendDigits(text, date.month, 2);
-    text.push_back(u'/');
+    text.push_back('/');
     AppendDigits(text, date.day, 2);
   }
   if (on_epoch_day || seconds != 0) {
-    if (!on_epoch_day) text.push_back(u' ');
+    if (!on_epoch_day) text.push_back(' ');
     AppendDigits(text, seconds / 3600, 1);
-    text.push_back(u':');
+    text.push_back(':');
     AppendDigits(text, seconds / 60 % 60, 2);
-    text.push_back(u':');
+    text.push_back(':');
     AppendDigits(text, seconds % 60, 2);
   }
   return text;
 }
 
-std::u16string TruthText(bool value) { return value ? u"True" : u"False"; }
-
-std::u16string DoubleText(double value) {
-  if (value == 0) return u"0";  // negative zero too
-  char buffer[40];
-  const int length = std::snprintf(buffer, sizeof buffer, "%.15G", value);
-  return Widen(buffer, length);
+AsciiText DoubleText(double value) {
+  AsciiText text;
+  if (value == 0) {  // negative zero too
+    text.push_back('0');
+    return text;
+  }
+  const int length = std::snprintf(text.data(), AsciiText::kCapacity, "%.15G", value);
+  // At most 22 characters; the clamp only keeps a C library fault in bounds.
+  text.resize(static_cast<size_t>(std::clamp(length, 0, static_cast<int>(AsciiText::kCapacity) - 1)));
+  return text;
 }
 
 }  // namespace jetstruct::platform

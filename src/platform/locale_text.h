@@ -3,9 +3,31 @@
 #ifndef JETSTRUCT_PLATFORM_LOCALE_TEXT_H_
 #define JETSTRUCT_PLATFORM_LOCALE_TEXT_H_
 
-#include <string>
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
 
 namespace jetstruct::platform {
+
+// A short text of ASCII characters kept in place: the forms of numbers and
+// dates need no allocation, and ASCII stands for itself in Shift-JIS.
+class AsciiText {
+ public:
+  // The longest form: a double's, "-1.23456789012345E-308" and its end.
+  static constexpr size_t kCapacity = 24;
+
+  // The writers of the forms know their lengths stay within kCapacity.
+  void push_back(char c) { chars_[size_++] = c; }
+  char* data() { return chars_; }
+  void resize(size_t size) { size_ = static_cast<uint8_t>(size); }
+
+  std::string_view view() const { return {chars_, size_}; }
+  operator std::string_view() const { return view(); }
+
+ private:
+  char chars_[kCapacity];
+  uint8_t size_ = 0;
+};
 
 // An OLE Automation date (days since 1899-12-30; the fraction's absolute
 // value is the time of day, also for negative dates) as the short date
@@ -14,15 +36,15 @@ namespace jetstruct::platform {
 // 1899/12/30 itself (whole part 0) gives the time alone, "0:00:00" for 0.
 // Raises the invalid-argument failure (5) outside 0100/01/01 to 9999/12/31
 // and for a value that is not a number.
-std::u16string DateTimeText(double ole_date);
+AsciiText DateTimeText(double ole_date);
 
 // "True" or "False".
-std::u16string TruthText(bool value);
+constexpr std::string_view TruthText(bool value) { return value ? "True" : "False"; }
 
 // A double in at most 15 significant digits without trailing zeros; the
 // exponent form ("1E+15", "1E-05") when the decimal exponent is below -4
 // or 15 and above.
-std::u16string DoubleText(double value);
+AsciiText DoubleText(double value);
 
 }  // namespace jetstruct::platform
 

@@ -28,42 +28,42 @@ std::u16string_view QueryTypeLine(int16_t type) {
 }
 
 void WriteRelationField(const dbmodel::Field& field) {
-  gateway::WriteLine(u"<br>"sv);
+  gateway::WriteLine("<br>"sv);
   gateway::WriteEscapedLine("<br>Name:"sv, field.Name());
   gateway::WriteEscapedLine("<br>ForeignName:"sv, field.ForeignName());
 }
 
 void WriteRelation(const dbmodel::Relation& relation) {
-  gateway::WriteLine(u"<br>"sv);
+  gateway::WriteLine("<br>"sv);
   gateway::WriteEscapedLine("<br>Name:"sv, relation.Name());
-  gateway::WriteEscapedLine("<br>attributes:"sv, DecimalText(relation.Attributes()));
+  gateway::WriteAsciiLine("<br>attributes:"sv, DecimalText(relation.Attributes()));
   gateway::WriteEscapedLine("<br>Table:"sv, relation.Table());
   gateway::WriteEscapedLine("<br>Foriegntable:"sv, relation.ForeignTable());
   ForEachItem(*relation.Fields(), WriteRelationField);
 }
 
 void WriteQueryDef(const dbmodel::QueryDef& querydef) {
-  gateway::WriteLine(u"<br>"sv);
-  gateway::WriteLine(u"<br>--- QUERYDEFS ---"sv);
-  gateway::WriteLine(u"<br>"sv);
+  gateway::WriteLine("<br>"sv);
+  gateway::WriteLine("<br>--- QUERYDEFS ---"sv);
+  gateway::WriteLine("<br>"sv);
   gateway::WriteEscapedLine("<br>Name:"sv, querydef.Name());
-  gateway::WriteEscapedLine("<br>DateCreated:"sv, DateTimeText(querydef.DateCreated()));
-  gateway::WriteEscapedLine("<br>LastUpdated:"sv, DateTimeText(querydef.LastUpdated()));
+  gateway::WriteAsciiLine("<br>DateCreated:"sv, DateTimeText(querydef.DateCreated()));
+  gateway::WriteAsciiLine("<br>LastUpdated:"sv, DateTimeText(querydef.LastUpdated()));
   WriteUpdatableLine(querydef.Updatable());
   gateway::WriteEscapedLine("<br>Connect:"sv, ConnectText(querydef.Connect()));
-  gateway::WriteEscapedLine("<br>ODBCTimeout:"sv, DecimalText(querydef.ODBCTimeout()));
-  gateway::WriteEscapedLine("<br>RecordsAffected:"sv, DecimalText(querydef.RecordsAffected()));
-  gateway::WriteEscapedLine("<br>ReturnsRecords:"sv, TruthWord(querydef.ReturnsRecords()));
+  gateway::WriteAsciiLine("<br>ODBCTimeout:"sv, DecimalText(querydef.ODBCTimeout()));
+  gateway::WriteAsciiLine("<br>RecordsAffected:"sv, DecimalText(querydef.RecordsAffected()));
+  gateway::WriteAsciiLine("<br>ReturnsRecords:"sv, TruthWord(querydef.ReturnsRecords()));
   gateway::WriteEscapedLine("<br>SQL:"sv, querydef.SQL());
-  gateway::WriteEscapedLine("<br>Type:"sv, DecimalText(querydef.Type()));
+  gateway::WriteAsciiLine("<br>Type:"sv, DecimalText(querydef.Type()));
   gateway::WriteLine(QueryTypeLine(querydef.Type()));
 }
 
 }  // namespace
 
 void WriteRelationsListing(const dbmodel::Database& database) {
-  gateway::WriteLine(u"<br>"sv);
-  gateway::WriteLine(u"<br>--- RELATIONS ---"sv);
+  gateway::WriteLine("<br>"sv);
+  gateway::WriteLine("<br>--- RELATIONS ---"sv);
   ForEachItem(*database.Relations(), WriteRelation);
 }
 

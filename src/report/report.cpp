@@ -23,23 +23,23 @@ std::unique_ptr<dbmodel::Database> OpenDatabase(dbmodel::Engine& engine, const s
 }
 
 void WriteDatabaseSection(const dbmodel::Database& database) {
-  gateway::WriteLine(u"<br>"sv);
-  gateway::WriteLine(u"<br>--- DATABASE ---"sv);
-  gateway::WriteLine(u"<br>"sv);
+  gateway::WriteLine("<br>"sv);
+  gateway::WriteLine("<br>--- DATABASE ---"sv);
+  gateway::WriteLine("<br>"sv);
   gateway::WriteEscapedLine("<br>Name:"sv, database.Name());
   gateway::WriteEscapedLine("<br>Connect string:"sv, ConnectText(database.Connect()));
-  gateway::WriteEscapedLine("<br>Transactons supported?:"sv, TruthWord(database.Transactions()));
-  gateway::WriteEscapedLine("<br>Updatable?:"sv, TruthWord(database.Updatable()));
-  gateway::WriteEscapedLine("<br>Sort order:"sv, DecimalText(database.CollatingOrder()));
-  gateway::WriteEscapedLine("<br>Query time-out:"sv, DecimalText(database.QueryTimeout()));
-  gateway::WriteEscapedLine("<br>Records Affected:"sv, DecimalText(database.RecordsAffected()));
+  gateway::WriteAsciiLine("<br>Transactons supported?:"sv, TruthWord(database.Transactions()));
+  gateway::WriteAsciiLine("<br>Updatable?:"sv, TruthWord(database.Updatable()));
+  gateway::WriteAsciiLine("<br>Sort order:"sv, DecimalText(database.CollatingOrder()));
+  gateway::WriteAsciiLine("<br>Query time-out:"sv, DecimalText(database.QueryTimeout()));
+  gateway::WriteAsciiLine("<br>Records Affected:"sv, DecimalText(database.RecordsAffected()));
   gateway::WriteEscapedLine("<br>Version:"sv, database.Version());
 }
 
 }  // namespace
 
 void WriteUpdatableLine(dbmodel::Truth updatable) {
-  gateway::WriteLine(updatable == dbmodel::kTrue ? u"<br>Updatable"sv : u"<br>Not Updatable"sv);
+  gateway::WriteLine(updatable == dbmodel::kTrue ? "<br>Updatable"sv : "<br>Not Updatable"sv);
 }
 
 void ReportDatabaseStructure(dbmodel::Engine& engine) {

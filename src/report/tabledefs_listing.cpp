@@ -16,14 +16,14 @@ constexpr uint32_t kSystemObjectMask = 0x80000002;
 
 struct AttributeFlagLine {
   uint32_t mask;
-  std::u16string_view line;
+  std::string_view line;
 };
 // Tested in this order; the last one also ends the table's entry.
 constexpr AttributeFlagLine kTableFlagLines[] = {
-    {0x40000000, u"<br>Attached Table"sv},
-    {0x20000000, u"<br>ODBC Attached Table"sv},
-    {0x10000, u"<br>Exclusive Attached Table"sv},
-    {kSystemObjectMask, u"<br>System Object"sv},
+    {0x40000000, "<br>Attached Table"sv},
+    {0x20000000, "<br>ODBC Attached Table"sv},
+    {0x10000, "<br>Exclusive Attached Table"sv},
+    {kSystemObjectMask, "<br>System Object"sv},
 };
 
 bool HasBits(int32_t attributes, uint32_t mask) {
@@ -48,21 +48,21 @@ std::u16string_view FieldTypeLine(int16_t type) {
 }
 
 void WriteField(const dbmodel::Field& field) {
-  gateway::WriteLine(u"<br>"sv);
+  gateway::WriteLine("<br>"sv);
   gateway::WriteEscapedLine("<br>Name:"sv, field.Name());
-  gateway::WriteEscapedLine("<br>Type:"sv, DecimalText(field.Type()));
+  gateway::WriteAsciiLine("<br>Type:"sv, DecimalText(field.Type()));
   gateway::WriteLine(FieldTypeLine(field.Type()));
-  gateway::WriteEscapedLine("<br>Size:"sv, DecimalText(field.Size()));
-  gateway::WriteEscapedLine("<br>Attribute Bits:"sv, HexText(field.Attributes()));
-  gateway::WriteEscapedLine("<br>Collating Order:"sv, DecimalText(field.CollatingOrder()));
-  gateway::WriteEscapedLine("<br>Ordinal Position:"sv, DecimalText(field.OrdinalPosition()));
+  gateway::WriteAsciiLine("<br>Size:"sv, DecimalText(field.Size()));
+  gateway::WriteAsciiLine("<br>Attribute Bits:"sv, HexText(field.Attributes()));
+  gateway::WriteAsciiLine("<br>Collating Order:"sv, DecimalText(field.CollatingOrder()));
+  gateway::WriteAsciiLine("<br>Ordinal Position:"sv, DecimalText(field.OrdinalPosition()));
   gateway::WriteEscapedLine("<br>Source Field:"sv, field.SourceField());
   gateway::WriteEscapedLine("<br>Source Table:"sv, field.SourceTable());
-  if (HasBits(field.Attributes(), kSystemObjectMask)) gateway::WriteLine(u"<br>System Object"sv);
-  gateway::WriteEscapedLine("<br>AllowZeroLength:"sv, TruthWord(field.AllowZeroLength()));
-  gateway::WriteEscapedLine("<br>DataUpdatable:"sv, TruthWord(field.DataUpdatable()));
+  if (HasBits(field.Attributes(), kSystemObjectMask)) gateway::WriteLine("<br>System Object"sv);
+  gateway::WriteAsciiLine("<br>AllowZeroLength:"sv, TruthWord(field.AllowZeroLength()));
+  gateway::WriteAsciiLine("<br>DataUpdatable:"sv, TruthWord(field.DataUpdatable()));
   gateway::WriteEscapedLine("<br>DefaultValue:"sv, ValueText(field.DefaultValue()));
-  gateway::WriteEscapedLine("<br>Required:"sv, TruthWord(field.Required()));
+  gateway::WriteAsciiLine("<br>Required:"sv, TruthWord(field.Required()));
   gateway::WriteEscapedLine("<br>ValidationRule:"sv, field.ValidationRule());
   gateway::WriteEscapedLine("<br>ValidationText:"sv, field.ValidationText());
 }
@@ -82,31 +82,31 @@ constexpr IndexTruthLine kIndexTruthLines[] = {
 };
 
 void WriteIndex(const dbmodel::Index& index) {
-  gateway::WriteLine(u"<br>"sv);
+  gateway::WriteLine("<br>"sv);
   gateway::WriteEscapedLine("<br>Name:"sv, index.Name());
   for (const IndexTruthLine& truth_line : kIndexTruthLines) {
-    gateway::WriteEscapedLine(truth_line.label, TruthWord((index.*truth_line.property)()));
+    gateway::WriteAsciiLine(truth_line.label, TruthWord((index.*truth_line.property)()));
   }
-  gateway::WriteEscapedLine("<br>DistinctCount:"sv, DecimalText(index.DistinctCount()));
+  gateway::WriteAsciiLine("<br>DistinctCount:"sv, DecimalText(index.DistinctCount()));
   ForEachItem(*index.Fields(),
               [](const dbmodel::Field& field) { gateway::WriteEscapedLine("<br>Name:"sv, field.Name()); });
 }
 
 void WriteTableDef(const dbmodel::TableDef& tabledef) {
-  gateway::WriteLine(u"<br>"sv);
-  gateway::WriteLine(u"<br>--- TABLEDEFS ---"sv);
-  gateway::WriteLine(u"<br>"sv);
+  gateway::WriteLine("<br>"sv);
+  gateway::WriteLine("<br>--- TABLEDEFS ---"sv);
+  gateway::WriteLine("<br>"sv);
   gateway::WriteEscapedLine("<br>Name:"sv, tabledef.Name());
-  gateway::WriteEscapedLine("<br>DateCreated:"sv, DateTimeText(tabledef.DateCreated()));
-  gateway::WriteEscapedLine("<br>LastUpdated:"sv, DateTimeText(tabledef.LastUpdated()));
+  gateway::WriteAsciiLine("<br>DateCreated:"sv, DateTimeText(tabledef.DateCreated()));
+  gateway::WriteAsciiLine("<br>LastUpdated:"sv, DateTimeText(tabledef.LastUpdated()));
   WriteUpdatableLine(tabledef.Updatable());
   gateway::WriteEscapedLine("<br>ConflictTable(3.0):"sv, tabledef.ConflictTable());
   gateway::WriteEscapedLine("<br>Connect:"sv, ConnectText(tabledef.Connect()));
-  gateway::WriteEscapedLine("<br>RecordCount:"sv, DecimalText(tabledef.RecordCount()));
+  gateway::WriteAsciiLine("<br>RecordCount:"sv, DecimalText(tabledef.RecordCount()));
   gateway::WriteEscapedLine("<br>SourceTableName:"sv, tabledef.SourceTableName());
   gateway::WriteEscapedLine("<br>ValidationRule:"sv, tabledef.ValidationRule());
   gateway::WriteEscapedLine("<br>ValidationText:"sv, tabledef.ValidationText());
-  gateway::WriteEscapedLine("<br>Attributes: "sv, HexText(tabledef.Attributes()));
+  gateway::WriteAsciiLine("<br>Attributes: "sv, HexText(tabledef.Attributes()));
   for (const AttributeFlagLine& flag : kTableFlagLines) {
     if (!HasBits(tabledef.Attributes(), flag.mask)) continue;
     gateway::WriteLine(flag.line);
@@ -114,12 +114,12 @@ void WriteTableDef(const dbmodel::TableDef& tabledef) {
     if (flag.mask == kSystemObjectMask) return;
   }
 
-  gateway::WriteLine(u"<br>"sv);
-  gateway::WriteLine(u"<br>--- FIELDS ---"sv);
+  gateway::WriteLine("<br>"sv);
+  gateway::WriteLine("<br>--- FIELDS ---"sv);
   ForEachItem(*tabledef.Fields(), WriteField);
 
-  gateway::WriteLine(u"<br>"sv);
-  gateway::WriteLine(u"<br>--- INDEXES ---"sv);
+  gateway::WriteLine("<br>"sv);
+  gateway::WriteLine("<br>--- INDEXES ---"sv);
   ForEachItem(*tabledef.Indexes(), WriteIndex);
 }
 

@@ -1,6 +1,5 @@
 #include "report/value_forms.h"
 
-#include <charconv>
 #include <variant>
 
 #include "platform/locale_text.h"
@@ -8,17 +7,23 @@
 namespace jetstruct::report {
 namespace {
 
-std::u16string DigitsText(uint32_t value, int base) {
+// The digits of `value` in base 10 or 16 (upper-case letters), after `sign`.
+template <uint32_t kBase>
+platform::AsciiText DigitsText(std::string_view sign, uint32_t value) {
   char digits[16];
-  const char* const end = std::to_chars(digits, digits + sizeof digits, value, base).ptr;
-  std::u16string text(static_cast<const char*>(digits), end);
-  if (base > 10) {
-    for (char16_t& c : text) {
-      if (c >= u'a') c = static_cast<char16_t>(c - u'a' + u'A');
-    }
-  }
+  int count = 0;
+  do {
+    digits[count++] = "0123456789ABCDEF"[value % kBase];
+    value /= kBase;
+  } while (value != 0);
+  platform::AsciiText text;
+  for (const char c : sign) text.push_back(c);
+  while (count > 0) text.push_back(digits[--count]);
   return text;
 }
+
+// The ASCII of a form as 16-bit text.
+std::u16string Widened(std::string_view ascii) { return std::u16string(ascii.begin(), ascii.end()); }
 
 bool IsBlank(char16_t c) { return c == u' ' || c == u'\t'; }
 
@@ -77,33 +82,26 @@ std::u16string ConnectText(std::u16string_view connect) {
   }
 }
 
-std::u16string DecimalText(int32_t value) {
+platform::AsciiText DecimalText(int32_t value) {
   // The magnitude of INT32_MIN fits an unsigned 32-bit number.
-  if (value >= 0) return DigitsText(static_cast<uint32_t>(value), 10);
-  std::u16string text = DigitsText(0u - static_cast<uint32_t>(value), 10);
-  text.insert(text.begin(), u'-');
-  return text;
+  if (value >= 0) return DigitsText<10>({}, static_cast<uint32_t>(value));
+  return DigitsText<10>("-", 0u - static_cast<uint32_t>(value));
 }
 
-// Thousands of lines show one of the two words: each is made once.
-const std::u16string& TruthWord(dbmodel::Truth value) {
-  static const std::u16string kTrueWord = platform::TruthText(true);
-  static const std::u16string kFalseWord = platform::TruthText(false);
-  return value != 0 ? kTrueWord : kFalseWord;
-}
+std::string_view TruthWord(dbmodel::Truth value) { return platform::TruthText(value != 0); }
 
-std::u16string HexText(int32_t value) { return DigitsText(static_cast<uint32_t>(value), 16); }
+platform::AsciiText HexText(int32_t value) { return DigitsText<16>({}, static_cast<uint32_t>(value)); }
 
-std::u16string DateTimeText(dbmodel::DateTime value) { return platform::DateTimeText(value.days); }
+platform::AsciiText DateTimeText(dbmodel::DateTime value) { return platform::DateTimeText(value.days); }
 
 std::u16string ValueText(const dbmodel::Variant& value) {
   struct Former {
     std::u16string operator()(const dbmodel::Null&) const { return {}; }
     std::u16string operator()(const dbmodel::Text& text) const { return text; }
-    std::u16string operator()(int32_t number) const { return DecimalText(number); }
-    std::u16string operator()(double number) const { return platform::DoubleText(number); }
-    std::u16string operator()(bool truth) const { return platform::TruthText(truth); }
-    std::u16string operator()(dbmodel::DateTime date) const { return DateTimeText(date); }
+    std::u16string operator()(int32_t number) const { return Widened(DecimalText(number)); }
+    std::u16string operator()(double number) const { return Widened(platform::DoubleText(number)); }
+    std::u16string operator()(bool truth) const { return Widened(platform::TruthText(truth)); }
+    std::u16string operator()(dbmodel::DateTime date) const { return Widened(DateTimeText(date)); }
   };
   return std::visit(Former{}, value);
 }

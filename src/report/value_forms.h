@@ -1,5 +1,7 @@
 // The texts a report line shows after its label. Each form gives the plain
 // text; the line writer escapes it for HTML as it joins it to the label.
+// Numbers, truth words and dates come as ASCII, which holds nothing to
+// escape and is written as it stands.
 #ifndef JETSTRUCT_REPORT_VALUE_FORMS_H_
 #define JETSTRUCT_REPORT_VALUE_FORMS_H_
 
@@ -7,6 +9,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/locale_text.h"
 #include "report/dbmodel/model.h"
 
 namespace jetstruct::report {
@@ -18,18 +21,18 @@ namespace jetstruct::report {
 std::u16string ConnectText(std::u16string_view connect);
 
 // Decimal digits, led by "-" when negative.
-std::u16string DecimalText(int32_t value);
+platform::AsciiText DecimalText(int32_t value);
 
 // "False" for 0; "True" for -1 and, as a truth value's conversion to text
 // does, for every other non-zero value.
-const std::u16string& TruthWord(dbmodel::Truth value);
+std::string_view TruthWord(dbmodel::Truth value);
 
 // Upper-case hexadecimal of the 32 bits, no leading zeros: a negative
 // value shows all eight digits of its two's complement.
-std::u16string HexText(int32_t value);
+platform::AsciiText HexText(int32_t value);
 
 // The locale's date and time (see platform/locale_text.h).
-std::u16string DateTimeText(dbmodel::DateTime value);
+platform::AsciiText DateTimeText(dbmodel::DateTime value);
 
 // A value of varying type in its standard text form: Null gives the empty
 // text, a text is shown unaltered, numbers, truth values and dates in

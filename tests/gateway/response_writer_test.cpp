@@ -86,6 +86,14 @@ INSTANTIATE_TEST_SUITE_P(
         EscapedLineCase{"InnerLineBreaks", "<br>SQL:", u"a\r\nb", "<br>SQL:a\r\nb\r\n"}),
     [](const auto& info) { return std::string(info.param.name); });
 
+TEST_F(CapturedOutput, AsciiLinesAsTheyStand) {
+  WriteAsciiLine("<br>Size:", "255");
+  WriteAsciiLine("<br>DateCreated:", "");
+  WriteLine(std::string_view("<br>--- FIELDS ---"));
+  WriteLine(std::string_view());
+  EXPECT_EQ(Written(), "<br>Size:255\r\n<br>DateCreated:\r\n<br>--- FIELDS ---\r\n\r\n");
+}
+
 TEST_F(CapturedOutput, LongLinesGrowTheBufferAndKeepEveryByte) {
   // Longer than the buffer's first size, with and without escaping, then a
   // short line that must not carry any of the long one's bytes.

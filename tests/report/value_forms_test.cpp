@@ -15,53 +15,55 @@ namespace {
 // Seconds of a day as the fraction of an OLE date.
 constexpr double Time(double seconds) { return seconds / 86400.0; }
 
-template <typename Input>
+// The forms of texts are 16-bit text; those of numbers, truth values and
+// dates are ASCII.
+template <typename Input, typename Expected = std::u16string>
 struct FormCase {
   const char* name;
   Input input;
-  std::u16string expected;
+  Expected expected;
 };
 
-template <typename Input>
-void PrintTo(const FormCase<Input>& c, std::ostream* os) {
+template <typename Input, typename Expected>
+void PrintTo(const FormCase<Input, Expected>& c, std::ostream* os) {
   *os << c.name;
 }
 
-template <typename Input>
-std::string CaseName(const ::testing::TestParamInfo<FormCase<Input>>& info) {
+template <typename Case>
+std::string CaseName(const ::testing::TestParamInfo<Case>& info) {
   return info.param.name;
 }
 
-using DateTimeCase = FormCase<double>;
+using DateTimeCase = FormCase<double, std::string>;
 class DateTimeTextTest : public ::testing::TestWithParam<DateTimeCase> {};
 
 TEST_P(DateTimeTextTest, WritesTheLocaleForm) {
-  EXPECT_EQ(DateTimeText(dbmodel::DateTime{GetParam().input}), GetParam().expected);
+  EXPECT_EQ(std::string_view(DateTimeText(dbmodel::DateTime{GetParam().input})), GetParam().expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Dates, DateTimeTextTest,
     ::testing::ValuesIn(std::vector<DateTimeCase>{
-        {"MorningOneDigitHour", 35494 + Time(9 * 3600 + 7 * 60), u"1997/03/05 9:07:00"},
-        {"MidnightIsTheDateAlone", 35494, u"1997/03/05"},
-        {"LastSecondOfTheDay", 37945 + Time(86399), u"2003/11/20 23:59:59"},
-        {"RoundsDownBelowHalfASecond", 37945 + Time(43200.4), u"2003/11/20 12:00:00"},
-        {"RoundsUpFromHalfASecond", 37945 + Time(43200.6), u"2003/11/20 12:00:01"},
-        {"RoundsUpIntoTheNextDay", 37945 + Time(86399.6), u"2003/11/21"},
-        {"NegativeTakesTheAbsoluteFraction", -1.25, u"1899/12/29 6:00:00"},
-        {"NegativeWholeDay", -1.0, u"1899/12/29"},
-        {"NegativeFarPast", -36463.75, u"1800/03/01 18:00:00"},
-        {"NegativeRoundsUpOntoTheEpochDay", -1 - Time(86399.7), u"0:00:00"},
-        {"EpochDayShowsTheTimeAlone", 0.5, u"12:00:00"},
-        {"ZeroIsMidnightOfTheEpochDay", 0.0, u"0:00:00"},
-        {"MinusHalfFallsOnTheEpochDay", -0.5, u"12:00:00"},
-        {"DayAfterTheEpoch", 1.0, u"1899/12/31"},
-        {"LeapDay", 36585, u"2000/02/29"},
-        {"NoLeapDayIn1900", 60, u"1900/02/28"},
-        {"FirstDayOfTheRange", -657434, u"0100/01/01"},
-        {"LastSecondOfTheRange", 2958465 + Time(86399), u"9999/12/31 23:59:59"},
+        {"MorningOneDigitHour", 35494 + Time(9 * 3600 + 7 * 60), "1997/03/05 9:07:00"},
+        {"MidnightIsTheDateAlone", 35494, "1997/03/05"},
+        {"LastSecondOfTheDay", 37945 + Time(86399), "2003/11/20 23:59:59"},
+        {"RoundsDownBelowHalfASecond", 37945 + Time(43200.4), "2003/11/20 12:00:00"},
+        {"RoundsUpFromHalfASecond", 37945 + Time(43200.6), "2003/11/20 12:00:01"},
+        {"RoundsUpIntoTheNextDay", 37945 + Time(86399.6), "2003/11/21"},
+        {"NegativeTakesTheAbsoluteFraction", -1.25, "1899/12/29 6:00:00"},
+        {"NegativeWholeDay", -1.0, "1899/12/29"},
+        {"NegativeFarPast", -36463.75, "1800/03/01 18:00:00"},
+        {"NegativeRoundsUpOntoTheEpochDay", -1 - Time(86399.7), "0:00:00"},
+        {"EpochDayShowsTheTimeAlone", 0.5, "12:00:00"},
+        {"ZeroIsMidnightOfTheEpochDay", 0.0, "0:00:00"},
+        {"MinusHalfFallsOnTheEpochDay", -0.5, "12:00:00"},
+        {"DayAfterTheEpoch", 1.0, "1899/12/31"},
+        {"LeapDay", 36585, "2000/02/29"},
+        {"NoLeapDayIn1900", 60, "1900/02/28"},
+        {"FirstDayOfTheRange", -657434, "0100/01/01"},
+        {"LastSecondOfTheRange", 2958465 + Time(86399), "9999/12/31 23:59:59"},
     }),
-    CaseName<double>);
+    CaseName<DateTimeCase>);
 
 class DateTimeOutOfRangeTest : public ::testing::TestWithParam<double> {};
 
@@ -104,47 +106,47 @@ INSTANTIATE_TEST_SUITE_P(
         {"UnclosedBraceMasksToTheEnd", u"PWD={open;DSN=x", u"PWD=***"},
         {"FullWidthKeyIsNotThePasswordKey", u"ＰＷＤ=x", u"ＰＷＤ=x"},
     }),
-    CaseName<std::u16string>);
+    CaseName<TextCase>);
 
-using IntegerCase = FormCase<int32_t>;
+using IntegerCase = FormCase<int32_t, std::string>;
 class DecimalTextTest : public ::testing::TestWithParam<IntegerCase> {};
 TEST_P(DecimalTextTest, WritesSignedDigits) {
-  EXPECT_EQ(DecimalText(GetParam().input), GetParam().expected);
+  EXPECT_EQ(std::string_view(DecimalText(GetParam().input)), GetParam().expected);
 }
 INSTANTIATE_TEST_SUITE_P(Numbers, DecimalTextTest,
                          ::testing::ValuesIn(std::vector<IntegerCase>{
-                             {"Zero", 0, u"0"},
-                             {"Sixty", 60, u"60"},
-                             {"MinusOne", -1, u"-1"},
-                             {"Smallest", std::numeric_limits<int32_t>::min(), u"-2147483648"},
-                             {"Largest", std::numeric_limits<int32_t>::max(), u"2147483647"},
+                             {"Zero", 0, "0"},
+                             {"Sixty", 60, "60"},
+                             {"MinusOne", -1, "-1"},
+                             {"Smallest", std::numeric_limits<int32_t>::min(), "-2147483648"},
+                             {"Largest", std::numeric_limits<int32_t>::max(), "2147483647"},
                          }),
-                         CaseName<int32_t>);
+                         CaseName<IntegerCase>);
 
 class HexTextTest : public ::testing::TestWithParam<IntegerCase> {};
 TEST_P(HexTextTest, WritesUpperCaseWithoutLeadingZeros) {
-  EXPECT_EQ(HexText(GetParam().input), GetParam().expected);
+  EXPECT_EQ(std::string_view(HexText(GetParam().input)), GetParam().expected);
 }
 INSTANTIATE_TEST_SUITE_P(Numbers, HexTextTest,
                          ::testing::ValuesIn(std::vector<IntegerCase>{
-                             {"Zero", 0, u"0"},
-                             {"Byte", 255, u"FF"},
-                             {"Exclusive", 0x10000, u"10000"},
-                             {"SystemObject", static_cast<int32_t>(0x80000002), u"80000002"},
-                             {"MinusOne", -1, u"FFFFFFFF"},
+                             {"Zero", 0, "0"},
+                             {"Byte", 255, "FF"},
+                             {"Exclusive", 0x10000, "10000"},
+                             {"SystemObject", static_cast<int32_t>(0x80000002), "80000002"},
+                             {"MinusOne", -1, "FFFFFFFF"},
                          }),
-                         CaseName<int32_t>);
+                         CaseName<IntegerCase>);
 
-using TruthCase = FormCase<dbmodel::Truth>;
+using TruthCase = FormCase<dbmodel::Truth, std::string>;
 class TruthWordTest : public ::testing::TestWithParam<TruthCase> {};
 TEST_P(TruthWordTest, WritesTheWord) { EXPECT_EQ(TruthWord(GetParam().input), GetParam().expected); }
 INSTANTIATE_TEST_SUITE_P(Truths, TruthWordTest,
                          ::testing::ValuesIn(std::vector<TruthCase>{
-                             {"True", -1, u"True"},
-                             {"False", 0, u"False"},
-                             {"OtherNonZeroIsTrue", 1, u"True"},
+                             {"True", -1, "True"},
+                             {"False", 0, "False"},
+                             {"OtherNonZeroIsTrue", 1, "True"},
                          }),
-                         CaseName<dbmodel::Truth>);
+                         CaseName<TruthCase>);
 
 using VariantCase = FormCase<dbmodel::Variant>;
 class ValueTextTest : public ::testing::TestWithParam<VariantCase> {};
@@ -170,7 +172,7 @@ INSTANTIATE_TEST_SUITE_P(
         {"BooleanFalse", false, u"False"},
         {"Date", dbmodel::DateTime{35494 + Time(9 * 3600 + 7 * 60)}, u"1997/03/05 9:07:00"},
     }),
-    CaseName<dbmodel::Variant>);
+    CaseName<VariantCase>);
 
 }  // namespace
 }  // namespace jetstruct::report
