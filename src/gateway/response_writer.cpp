@@ -47,6 +47,14 @@ char* LineRoom(size_t room) {
   return line_bytes.get();
 }
 
+// `bytes` copied to `to`; returns the end of the copy. An empty view may
+// have no data at all, which memcpy must not be given.
+char* Append(char* to, std::string_view bytes) {
+  if (bytes.empty()) return to;
+  std::memcpy(to, bytes.data(), bytes.size());
+  return to + bytes.size();
+}
+
 // The byte count is a signed 32-bit number: a line that does not fit is
 // refused before any of it is written. Each character is at least one byte,
 // so a line of too many characters is refused before it is encoded.
@@ -68,20 +76,19 @@ void WriteLine(std::u16string_view line) {
   WriteEncodedLine(bytes, platform::EncodeCp932Into(line, bytes));
 }
 
-void WriteLine(std::string_view ascii) { WriteAsciiLine(ascii, {}); }
+void WriteLine(std::string_view ascii) { WriteAsciiLine(ascii, ""); }
 
 void WriteAsciiLine(std::string_view label, std::string_view ascii) {
   if (label.size() + ascii.size() > kLongestLine) RaiseSystemFailure(kOverflow);
   char* const bytes = LineRoom(label.size() + ascii.size() + 2);
-  std::memcpy(bytes, label.data(), label.size());
-  std::memcpy(bytes + label.size(), ascii.data(), ascii.size());
+  Append(Append(bytes, label), ascii);
   WriteEncodedLine(bytes, label.size() + ascii.size());
 }
 
 void WriteEscapedLine(std::string_view label, std::u16string_view text) {
   if (label.size() + text.size() > kLongestLine) RaiseSystemFailure(kOverflow);
   char* const bytes = LineRoom(label.size() + 6 * text.size() + 2);
-  std::memcpy(bytes, label.data(), label.size());
+  Append(bytes, label);
   const size_t size = platform::EncodeCp932Into<platform::Markup::kEscaped>(text, bytes + label.size());
   WriteEncodedLine(bytes, label.size() + size);
 }
