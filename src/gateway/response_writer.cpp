@@ -68,6 +68,15 @@ void WriteEncodedLine(char* line, size_t size) {
   WriteAll(line, size + 2);
 }
 
+[[gnu::always_inline]] inline void WriteEscapedPieces(std::string_view label, std::u16string_view text,
+                                                      std::string_view tail) {
+  if (label.size() + text.size() + tail.size() > kLongestLine) RaiseSystemFailure(kOverflow);
+  char* const bytes = LineRoom(label.size() + 6 * text.size() + tail.size() + 2);
+  char* const escaped = Append(bytes, label);
+  char* const end = Append(escaped + platform::EncodeCp932Into<platform::Markup::kEscaped>(text, escaped), tail);
+  WriteEncodedLine(bytes, static_cast<size_t>(end - bytes));
+}
+
 }  // namespace
 
 void WriteLine(std::u16string_view line) {
@@ -85,25 +94,28 @@ void WriteAsciiLine(std::string_view label, std::string_view ascii) {
   WriteEncodedLine(bytes, label.size() + ascii.size());
 }
 
+void WriteEscapedLine(std::string_view label, std::u16string_view text, std::string_view tail) {
+  WriteEscapedPieces(label, text, tail);
+}
+
 void WriteEscapedLine(std::string_view label, std::u16string_view text) {
-  if (label.size() + text.size() > kLongestLine) RaiseSystemFailure(kOverflow);
-  char* const bytes = LineRoom(label.size() + 6 * text.size() + 2);
-  Append(bytes, label);
-  const size_t size = platform::EncodeCp932Into<platform::Markup::kEscaped>(text, bytes + label.size());
-  WriteEncodedLine(bytes, label.size() + size);
+  // The lines of a report have no tail: given as a constant, its share
+  // folds away.
+  WriteEscapedPieces(label, text, {});
 }
 
 void WritePageHead(std::u16string_view title) {
-  WriteLine(u"Status: 200 OK"sv);
-  WriteLine(u"Content-type: text/html\r\n"sv);
-  WriteLine(JoinText({u"<HTML><HEAD><TITLE>"sv, EscapeHtml(title), u"</TITLE>"sv}));
-  WriteLine(u"<META HTTP-EQuiv=Content-Type Content=text/html; x-sjis>"sv);
+  WriteLine("Status: 200 OK"sv);
+  WriteLine("Content-type: text/html\r\n"sv);
+  WriteEscapedLine("<HTML><HEAD><TITLE>"sv, title, "</TITLE>"sv);
+  WriteLine("<META HTTP-EQuiv=Content-Type Content=text/html; x-sjis>"sv);
+  // The label is the build's to choose, in any characters.
   WriteLine(u"<META NAME=GENERATOR Content=" JETSTRUCT_GENERATOR_LABEL u">"sv);
-  WriteLine(u"</HEAD>"sv);
-  WriteLine(u"<BODY bgcolor=#DDFFDD>"sv);
+  WriteLine("</HEAD>"sv);
+  WriteLine("<BODY bgcolor=#DDFFDD>"sv);
 }
 
-void WritePageFoot() { WriteLine(u"</BODY></HTML>"sv); }
+void WritePageFoot() { WriteLine("</BODY></HTML>"sv); }
 
 std::u16string JoinText(std::initializer_list<std::u16string_view> pieces) {
   size_t size = 0;

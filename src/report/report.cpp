@@ -48,7 +48,7 @@ void ReportDatabaseStructure(dbmodel::Engine& engine) {
   std::unique_ptr<dbmodel::Database> database;
   if (name.empty()) {
     gateway::WritePageHead(kPrompt);
-    gateway::WriteLine(u"<br>" + std::u16string(kPrompt));
+    gateway::WriteEscapedLine("<br>"sv, kPrompt);
   } else {
     database = OpenDatabase(engine, name);
     const std::u16string title = name + u"の構造";
