@@ -38,16 +38,10 @@ CivilDate CivilFromDays(int64_t days) {
   return {year, month, day};
 }
 
-// The decimal digits of `value` (0 or more), led by zeros to `width`.
-void AppendDigits(AsciiText& text, int64_t value, int width) {
-  char digits[20];
-  int count = 0;
-  do {
-    digits[count++] = static_cast<char>('0' + value % 10);
-    value /= 10;
-  } while (value != 0);
-  for (int i = count; i < width; ++i) text.push_back('0');
-  while (count > 0) text.push_back(digits[--count]);
+// Two decimal digits of `value` (0 to 99), the first a zero below 10.
+void AppendTwoDigits(AsciiText& text, int value) {
+  text.push_back(static_cast<char>('0' + value / 10));
+  text.push_back(static_cast<char>('0' + value % 10));
 }
 
 }  // namespace
@@ -73,19 +67,25 @@ AsciiText DateTimeText(double ole_date) {
   AsciiText text;  // "yyyy/MM/dd HH:mm:ss" at most
   if (!on_epoch_day) {
     const CivilDate date = CivilFromDays(day + kOleEpochFromMarchYear0);
-    AppendDigits(text, date.year, 4);
+    // The range keeps the year within 100 to 9999: four digits.
+    const int year = static_cast<int>(date.year);
+    AppendTwoDigits(text, year / 100);
+    AppendTwoDigits(text, year % 100);
     text.push_back('/');
-    AppendDigits(text, date.month, 2);
+    AppendTwoDigits(text, date.month);
     text.push_back('/');
-    AppendDigits(text, date.day, 2);
+    AppendTwoDigits(text, date.day);
   }
   if (on_epoch_day || seconds != 0) {
     if (!on_epoch_day) text.push_back(' ');
-    AppendDigits(text, seconds / 3600, 1);
+    const int time = static_cast<int>(seconds);
+    const int hour = time / 3600;
+    if (hour >= 10) text.push_back(static_cast<char>('0' + hour / 10));
+    text.push_back(static_cast<char>('0' + hour % 10));
     text.push_back(':');
-    AppendDigits(text, seconds / 60 % 60, 2);
+    AppendTwoDigits(text, time / 60 % 60);
     text.push_back(':');
-    AppendDigits(text, seconds % 60, 2);
+    AppendTwoDigits(text, time % 60);
   }
   return text;
 }
