@@ -14,7 +14,6 @@ namespace {
 namespace table = cp932_table;
 
 constexpr char16_t kNoCharacter = u'\uFFFF';
-constexpr unsigned short kNoCode = 0xFFFF;
 
 std::optional<char16_t> PairCharacter(unsigned lead, unsigned trail) {
   const unsigned row = table::kLeadRow[lead];
@@ -81,13 +80,10 @@ char* EncodeCharacter(char16_t c, char* out) {
     *out = static_cast<char>(c);
     return out + 1;
   }
+  // A character without a form has the code of '?'.
   const unsigned short code = table::kEncode[c];
   if (code <= 0xFF) {
     *out = static_cast<char>(code);
-    return out + 1;
-  }
-  if (code == kNoCode) {
-    *out = '?';
     return out + 1;
   }
   out[0] = static_cast<char>(code >> 8);

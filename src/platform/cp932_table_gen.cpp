@@ -10,7 +10,8 @@
 //   kLeadRow[256]     1 + row index in kDouble for a lead byte, 0 otherwise
 //   kDouble[rows][kTrailCount]  character of lead/trail, trail from kTrailFirst
 //   kEncode[65536]    code of each character (byte, or lead * 256 + trail),
-//                     kNoCode where the character has no cp932 form
+//                     '?' where the character has no cp932 form, as the
+//                     encoder writes it: it need not test for that case
 #include <iconv.h>
 
 #include <cstdint>
@@ -99,7 +100,7 @@ int main(int argc, char** argv) {
     lead_row[b] = static_cast<unsigned>(rows.size());
   }
 
-  std::vector<unsigned> encode(0x10000, 0xFFFF);
+  std::vector<unsigned> encode(0x10000, '?');
   for (unsigned c = 0; c < 0x10000; ++c) {
     if (c >= 0xD800 && c <= 0xDFFF) continue;
     std::string unit{static_cast<char>(c & 0xFF), static_cast<char>(c >> 8)};
