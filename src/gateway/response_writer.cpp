@@ -69,12 +69,13 @@ void WriteEncodedLine(char* line, size_t size) {
 }
 
 [[gnu::always_inline]] inline void WriteEscapedPieces(std::string_view label, std::u16string_view text,
-                                                      std::string_view tail) {
+                                                      std::u16string_view tail) {
   if (label.size() + text.size() + tail.size() > kLongestLine) RaiseSystemFailure(kOverflow);
-  char* const bytes = LineRoom(label.size() + 6 * text.size() + tail.size() + 2);
+  char* const bytes = LineRoom(label.size() + 6 * text.size() + 2 * tail.size() + 2);
   char* const escaped = Append(bytes, label);
-  char* const end = Append(escaped + platform::EncodeCp932Into<platform::Markup::kEscaped>(text, escaped), tail);
-  WriteEncodedLine(bytes, static_cast<size_t>(end - bytes));
+  char* const after = escaped + platform::EncodeCp932Into<platform::Markup::kEscaped>(text, escaped);
+  const size_t tail_size = tail.empty() ? 0 : platform::EncodeCp932Into(tail, after);
+  WriteEncodedLine(bytes, static_cast<size_t>(after - bytes) + tail_size);
 }
 
 }  // namespace
@@ -94,7 +95,7 @@ void WriteAsciiLine(std::string_view label, std::string_view ascii) {
   WriteEncodedLine(bytes, label.size() + ascii.size());
 }
 
-void WriteEscapedLine(std::string_view label, std::u16string_view text, std::string_view tail) {
+void WriteEscapedLine(std::string_view label, std::u16string_view text, std::u16string_view tail) {
   WriteEscapedPieces(label, text, tail);
 }
 
@@ -107,7 +108,7 @@ void WriteEscapedLine(std::string_view label, std::u16string_view text) {
 void WritePageHead(std::u16string_view title) {
   WriteLine("Status: 200 OK"sv);
   WriteLine("Content-type: text/html\r\n"sv);
-  WriteEscapedLine("<HTML><HEAD><TITLE>"sv, title, "</TITLE>"sv);
+  WriteEscapedLine("<HTML><HEAD><TITLE>"sv, title, u"</TITLE>"sv);
   WriteLine("<META HTTP-EQuiv=Content-Type Content=text/html; x-sjis>"sv);
   // The label is the build's to choose, in any characters.
   WriteLine(u"<META NAME=GENERATOR Content=" JETSTRUCT_GENERATOR_LABEL u">"sv);

@@ -13,9 +13,10 @@ void WriteLine(std::u16string_view line);
 // A line of ASCII only, written as it stands.
 void WriteLine(std::string_view ascii);
 // One line: `label` (ASCII, which stands for itself in Shift-JIS), `text`
-// escaped as EscapeHtml escapes it, and `tail` (ASCII), all written straight
-// into the line's bytes, with no joined or escaped copy made on the way.
-void WriteEscapedLine(std::string_view label, std::u16string_view text, std::string_view tail);
+// escaped as EscapeHtml escapes it, and `tail` as it stands, all written
+// straight into the line's bytes, with no joined or escaped copy made on the
+// way.
+void WriteEscapedLine(std::string_view label, std::u16string_view text, std::u16string_view tail);
 void WriteEscapedLine(std::string_view label, std::u16string_view text);
 // One line: `label` and then `ascii`, a text with nothing to escape (the
 // form of a number or a date), both as they stand.

@@ -86,6 +86,16 @@ INSTANTIATE_TEST_SUITE_P(
         EscapedLineCase{"InnerLineBreaks", "<br>SQL:", u"a\r\nb", "<br>SQL:a\r\nb\r\n"}),
     [](const auto& info) { return std::string(info.param.name); });
 
+TEST_F(CapturedOutput, EscapedTextBetweenLabelAndTail) {
+  // The tail is written as it stands, markup and all; only the text between
+  // is escaped.
+  WriteEscapedLine("<H1>", u"/cgi-bin/a&b", u"のエラー</H1><hr>");
+  WriteEscapedLine("<PRE>", u"", u"</PRE>");
+  EXPECT_EQ(Written(),
+            "<H1>/cgi-bin/a&amp;b\x82\xCC\x83\x47\x83\x89\x81\x5B</H1><hr>\r\n"
+            "<PRE></PRE>\r\n");
+}
+
 TEST_F(CapturedOutput, AsciiLinesAsTheyStand) {
   WriteAsciiLine("<br>Size:", "255");
   WriteAsciiLine("<br>DateCreated:", "");
