@@ -13,7 +13,8 @@ namespace jetstruct::platform {
 // dates need no allocation, and ASCII stands for itself in Shift-JIS.
 class AsciiText {
  public:
-  // The longest form: a double's, "-1.23456789012345E-308" and its end.
+  // The longest form, a double's ("-1.23456789012345E-308"), and the NUL
+  // that snprintf writes after it.
   static constexpr size_t kCapacity = 24;
 
   // The writers of the forms know their lengths stay within kCapacity.
@@ -25,7 +26,7 @@ class AsciiText {
   operator std::string_view() const { return view(); }
 
  private:
-  char chars_[kCapacity];
+  char chars_[kCapacity] = {};
   uint8_t size_ = 0;
 };
 
