@@ -32,10 +32,15 @@ std::optional<std::u16string> Text(std::optional<std::u16string_view> text) {
   return std::u16string(*text);
 }
 
+// How the rows are handed to the rebuild: last row first, so that it has
+// to sort them, or in the order written, each kind already in its Order
+// as files keep them.
+enum class Handing { kLastFirst, kInOrder };
+
 // The rows as the engine gives them: typed columns and a big-endian Order
-// counter per kind, handed over last row first so that the rebuild has to
-// sort them.
-std::vector<QueryRow> StoredRows(const std::vector<Row>& rows) {
+// counter per kind.
+std::vector<QueryRow> StoredRows(const std::vector<Row>& rows,
+                                 Handing handing = Handing::kLastFirst) {
   std::vector<QueryRow> stored;
   std::array<uint32_t, 256> counters{};
   for (const Row& row : rows) {
@@ -54,7 +59,7 @@ std::vector<QueryRow> StoredRows(const std::vector<Row>& rows) {
         .lv_extra = row.extra,
     });
   }
-  std::reverse(stored.begin(), stored.end());
+  if (handing == Handing::kLastFirst) std::reverse(stored.begin(), stored.end());
   return stored;
 }
 
@@ -85,6 +90,8 @@ TEST_P(QueryTextTest, RebuildsTheTextAccessShows) {
   EXPECT_EQ(query.type, c.type);
   EXPECT_EQ(query.connect, c.connect);
   EXPECT_EQ(query.returns_records, c.returns_records);
+  const std::vector<QueryRow> rows_in_order = StoredRows(c.rows, Handing::kInOrder);
+  EXPECT_EQ(RebuildQuery(u"Q", c.object_flags, rows_in_order).sql, c.sql);
 }
 
 const TextCase kTextCases[] = {
