@@ -282,8 +282,9 @@ class Database {
 
   // Decodes a property block (MSysObjects.LvProp): every set, with the
   // properties of the names given (exact names; all of them when none are
-  // given), in stored order. An empty block gives no sets. Raises 3049 when
-  // the block is damaged, whichever properties are asked for.
+  // given), in stored order; when names are given, a set that holds none of
+  // them is left out. An empty block gives no sets. Raises 3049 when the
+  // block is damaged, whichever properties are asked for.
   std::vector<PropertySet> ReadProperties(
       std::string_view block, std::span<const std::u16string_view> names = {}) const;
 

@@ -38,25 +38,58 @@ bool StoredNameIs(const FormatTable& format, std::span<const uint8_t> stored,
   return true;
 }
 
-std::u16string DecodeName(const State& state, const ByteReader& reader, size_t offset,
-                          size_t* next) {
-  size_t length = reader.U16(offset);
-  std::u16string name = state.text->Decode(reader.Bytes(offset + 2, length));
-  *next = offset + 2 + length;
-  return name;
+// One name of the names chunk: its stored bytes, and which of the names
+// asked for it is (kEveryName when all are, kNotAsked when it is not one).
+struct StoredName {
+  static constexpr int kEveryName = -1;
+  static constexpr int kNotAsked = -2;
+  std::span<const uint8_t> bytes;
+  int asked = kNotAsked;
+};
+
+class BlockDecoder {
+ public:
+  BlockDecoder(const State& state, std::span<const std::u16string_view> wanted)
+      : state_(state), wanted_(wanted) {}
+
+  void ReadNames(const ByteReader& body);
+  // The set of a properties chunk; nullopt when names were asked for and
+  // the set holds none of them. Every entry is checked either way.
+  std::optional<PropertySet> DecodeSet(uint16_t kind, const ByteReader& chunk) const;
+
+ private:
+  // Calls `visit(entry, name)` for every entry of a set after its header,
+  // each checked to lie inside the set and to name a stored name.
+  template <typename Visit>
+  void ForEachEntry(const ByteReader& chunk, size_t header_length, Visit visit) const;
+  int AskedIndex(std::span<const uint8_t> stored) const;
+
+  const State& state_;
+  std::span<const std::u16string_view> wanted_;
+  std::vector<StoredName> names_;  // by name index
+};
+
+int BlockDecoder::AskedIndex(std::span<const uint8_t> stored) const {
+  if (wanted_.empty()) return StoredName::kEveryName;
+  for (size_t i = 0; i < wanted_.size(); ++i) {
+    if (StoredNameIs(*state_.format, stored, wanted_[i])) return static_cast<int>(i);
+  }
+  return StoredName::kNotAsked;
 }
 
-PropertySet DecodeSet(const State& state, uint16_t kind, const ByteReader& chunk,
-                      const std::vector<std::u16string>& names, const std::vector<bool>& wanted) {
-  PropertySet set;
-  set.kind = kind;
-  size_t header_length = chunk.U32(0);
-  chunk.Require(0, header_length);
-  chunk.Check(header_length >= 4);
-  if (header_length > 6) {
-    size_t unused;
-    set.name = DecodeName(state, chunk.Sub(0, header_length), 4, &unused);
+void BlockDecoder::ReadNames(const ByteReader& body) {
+  names_.reserve(names_.size() + body.size() / 8);  // names are rarely shorter
+  size_t position = 0;
+  while (position < body.size()) {
+    size_t length = body.U16(position);
+    auto stored = body.Bytes(position + 2, length);
+    position += 2 + length;
+    names_.push_back({stored, AskedIndex(stored)});
   }
+}
+
+template <typename Visit>
+void BlockDecoder::ForEachEntry(const ByteReader& chunk, size_t header_length, Visit visit) const {
   size_t offset = header_length;
   while (offset < chunk.size()) {
     size_t entry_length = chunk.U16(offset);
@@ -64,19 +97,47 @@ PropertySet DecodeSet(const State& state, uint16_t kind, const ByteReader& chunk
     ByteReader entry = chunk.Sub(offset, entry_length);
     offset += entry_length;
     size_t name_index = entry.U16(4);
-    entry.Check(name_index < names.size());
-    ByteReader value = entry.Sub(8, entry.U16(6));
-    if (!wanted[name_index]) continue;
+    entry.Check(name_index < names_.size());
+    visit(entry, names_[name_index]);
+  }
+}
+
+std::optional<PropertySet> BlockDecoder::DecodeSet(uint16_t kind, const ByteReader& chunk) const {
+  size_t header_length = chunk.U32(0);
+  chunk.Require(0, header_length);
+  chunk.Check(header_length >= 4);
+  std::span<const uint8_t> set_name;  // none for the object itself
+  if (header_length > 6) {
+    ByteReader header = chunk.Sub(0, header_length);
+    set_name = header.Bytes(6, header.U16(4));
+  }
+  size_t kept = 0;
+  ForEachEntry(chunk, header_length, [&](const ByteReader& entry, const StoredName& name) {
+    entry.Require(8, entry.U16(6));
+    if (name.asked != StoredName::kNotAsked) ++kept;
+  });
+  if (kept == 0 && !wanted_.empty()) return std::nullopt;
+
+  PropertySet set;
+  set.kind = kind;
+  if (!set_name.empty()) set.name = state_.text->Decode(set_name);
+  set.properties.reserve(kept);
+  ForEachEntry(chunk, header_length, [&](const ByteReader& entry, const StoredName& name) {
+    if (name.asked == StoredName::kNotAsked) return;
     Property& property = set.properties.emplace_back();
     property.flags = entry.U8(2);
     property.type = entry.U8(3);
-    property.name = names[name_index];
+    // A name asked for is the name stored, so it need not be decoded.
+    property.name = name.asked == StoredName::kEveryName
+                        ? state_.text->Decode(name.bytes)
+                        : std::u16string(wanted_[static_cast<size_t>(name.asked)]);
+    ByteReader value = entry.Sub(8, entry.U16(6));
     if (property.type == kTypeBoolean) {
       property.value = value.U8(0) != 0;
     } else {
-      property.value = DecodeValue(state, property.type, value, LongValues::kInline, 0);
+      property.value = DecodeValue(state_, property.type, value, LongValues::kInline, 0);
     }
-  }
+  });
   return set;
 }
 
@@ -90,8 +151,7 @@ std::vector<PropertySet> DecodeProperties(const State& state, std::string_view b
                     state.name);
   std::string_view magic = reader.Chars(0, 4);
   reader.Check(magic == std::string_view("KKD\0", 4) || magic == std::string_view("MR2\0", 4));
-  std::vector<std::u16string> names;
-  std::vector<bool> wanted;  // by name index
+  BlockDecoder decoder(state, wanted_names);
   size_t offset = 4;
   while (offset < reader.size()) {
     size_t chunk_length = reader.U32(offset);
@@ -100,21 +160,12 @@ std::vector<PropertySet> DecodeProperties(const State& state, std::string_view b
     uint16_t type = chunk.U16(4);
     ByteReader body = chunk.From(6);
     if (type == kNamesChunk) {
-      size_t position = 0;
-      while (position < body.size()) {
-        size_t length = body.U16(position);
-        auto stored = body.Bytes(position + 2, length);
-        position += 2 + length;
-        bool asked = wanted_names.empty();
-        for (std::u16string_view name : wanted_names) {
-          asked = asked || StoredNameIs(*state.format, stored, name);
-        }
-        wanted.push_back(asked);
-        names.push_back(asked ? state.text->Decode(stored) : std::u16string());
-      }
+      decoder.ReadNames(body);
     } else if (type == kPropertiesOfObject || type == kPropertiesOfColumn ||
                type == kPropertiesOfIndex) {
-      sets.push_back(DecodeSet(state, type, body, names, wanted));
+      if (std::optional<PropertySet> set = decoder.DecodeSet(type, body)) {
+        sets.push_back(std::move(*set));
+      }
     }
     offset += chunk_length;
   }

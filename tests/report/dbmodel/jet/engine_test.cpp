@@ -683,6 +683,18 @@ TEST(PropertiesTest, OnlyTheNamesAskedFor) {
   EXPECT_EQ(sets[1].properties[1].value, Value(std::u16string(u"Memo")));
 }
 
+TEST(PropertiesTest, SetsWithoutANameAskedForAreLeftOut) {
+  const std::u16string_view names[] = {u"GUID"};
+  std::vector<PropertySet> sets = EmptyJet4().ReadProperties(PropertyBlock(), names);
+  ASSERT_EQ(sets.size(), 1u);
+  EXPECT_EQ(sets[0].kind, kPropertiesOfObject);
+  ASSERT_EQ(sets[0].properties.size(), 1u);
+  EXPECT_EQ(sets[0].properties[0].name, u"GUID");
+  GuidValue guid;
+  guid.bytes.fill(0x11);
+  EXPECT_EQ(sets[0].properties[0].value, Value(guid));
+}
+
 struct BlockDamage {
   const char* label;
   std::function<void(std::string&)> damage;
@@ -695,6 +707,12 @@ TEST_P(PropertyDamageTest, FailsAsCorrupt) {
   GetParam().damage(block);
   Database db = EmptyJet4();
   ExpectCorrupt([&] { db.ReadProperties(block); });
+  // Damage in a set that holds none of the names asked for fails the same:
+  // "Blob" is a property of the column set only, "GUID" of the object's.
+  for (std::u16string_view name : {u"Blob", u"GUID"}) {
+    const std::u16string_view names[] = {name};
+    ExpectCorrupt([&] { db.ReadProperties(block, names); });
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -707,6 +725,10 @@ INSTANTIATE_TEST_SUITE_P(
         BlockDamage{"NameIndexOutOfRange", [](std::string& b) {
           size_t at = b.find(Ucs2(u"Orders")) - 4;  // the entry's name index
           b[at] = 42;
+        }},
+        BlockDamage{"SetNameLongerThanItsHeader", [](std::string& b) {
+          size_t at = b.find(Ucs2(u"Price")) - 2;  // the set name's length
+          b[at] = 0x7F;
         }},
         BlockDamage{"EntryShorterThanItsHeader", [](std::string& b) {
           size_t at = b.find(Ucs2(u"Orders")) - 8;
