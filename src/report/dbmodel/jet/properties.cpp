@@ -24,6 +24,7 @@ namespace jetstruct::jet {
 namespace {
 
 constexpr uint16_t kNamesChunk = 0x0080;
+constexpr size_t kEntryFixedPart = 8;  // an entry's bytes before its value
 
 // Whether a stored name is `name`, without decoding it: Jet 3 names of
 // ASCII letters are one byte each, Jet 4 names UCS-2.
@@ -54,14 +55,10 @@ class BlockDecoder {
 
   void ReadNames(const ByteReader& body);
   // The set of a properties chunk; nullopt when names were asked for and
-  // the set holds none of them. Every entry is checked either way.
+  // the set holds none of them.
   std::optional<PropertySet> DecodeSet(uint16_t kind, const ByteReader& chunk) const;
 
  private:
-  // Calls `visit(entry, name)` for every entry of a set after its header,
-  // each checked to lie inside the set and to name a stored name.
-  template <typename Visit>
-  void ForEachEntry(const ByteReader& chunk, size_t header_length, Visit visit) const;
   int AskedIndex(std::span<const uint8_t> stored) const;
 
   const State& state_;
@@ -88,20 +85,6 @@ void BlockDecoder::ReadNames(const ByteReader& body) {
   }
 }
 
-template <typename Visit>
-void BlockDecoder::ForEachEntry(const ByteReader& chunk, size_t header_length, Visit visit) const {
-  size_t offset = header_length;
-  while (offset < chunk.size()) {
-    size_t entry_length = chunk.U16(offset);
-    chunk.Check(entry_length >= 8);
-    ByteReader entry = chunk.Sub(offset, entry_length);
-    offset += entry_length;
-    size_t name_index = entry.U16(4);
-    entry.Check(name_index < names_.size());
-    visit(entry, names_[name_index]);
-  }
-}
-
 std::optional<PropertySet> BlockDecoder::DecodeSet(uint16_t kind, const ByteReader& chunk) const {
   size_t header_length = chunk.U32(0);
   chunk.Require(0, header_length);
@@ -111,33 +94,38 @@ std::optional<PropertySet> BlockDecoder::DecodeSet(uint16_t kind, const ByteRead
     ByteReader header = chunk.Sub(0, header_length);
     set_name = header.Bytes(6, header.U16(4));
   }
-  size_t kept = 0;
-  ForEachEntry(chunk, header_length, [&](const ByteReader& entry, const StoredName& name) {
-    entry.Require(8, entry.U16(6));
-    if (name.asked != StoredName::kNotAsked) ++kept;
-  });
-  if (kept == 0 && !wanted_.empty()) return std::nullopt;
-
   PropertySet set;
   set.kind = kind;
-  if (!set_name.empty()) set.name = state_.text->Decode(set_name);
-  set.properties.reserve(kept);
-  ForEachEntry(chunk, header_length, [&](const ByteReader& entry, const StoredName& name) {
-    if (name.asked == StoredName::kNotAsked) return;
+  // Every entry is checked, asked for or not: it lies inside the set, its
+  // value inside it, and it names a stored name.
+  size_t offset = header_length;
+  while (offset < chunk.size()) {
+    const ByteReader fixed = chunk.Sub(offset, kEntryFixedPart);
+    const size_t entry_length = fixed.U16(0);
+    const size_t name_index = fixed.U16(4);
+    const size_t value_length = fixed.U16(6);
+    chunk.Check(entry_length >= kEntryFixedPart + value_length && name_index < names_.size());
+    chunk.Require(offset, entry_length);
+    const size_t value_offset = offset + kEntryFixedPart;
+    offset += entry_length;
+    const StoredName& name = names_[name_index];
+    if (name.asked == StoredName::kNotAsked) continue;
     Property& property = set.properties.emplace_back();
-    property.flags = entry.U8(2);
-    property.type = entry.U8(3);
+    property.flags = fixed.U8(2);
+    property.type = fixed.U8(3);
     // A name asked for is the name stored, so it need not be decoded.
     property.name = name.asked == StoredName::kEveryName
                         ? state_.text->Decode(name.bytes)
                         : std::u16string(wanted_[static_cast<size_t>(name.asked)]);
-    ByteReader value = entry.Sub(8, entry.U16(6));
+    const ByteReader value = chunk.Sub(value_offset, value_length);
     if (property.type == kTypeBoolean) {
       property.value = value.U8(0) != 0;
     } else {
       property.value = DecodeValue(state_, property.type, value, LongValues::kInline, 0);
     }
-  });
+  }
+  if (set.properties.empty() && !wanted_.empty()) return std::nullopt;
+  if (!set_name.empty()) set.name = state_.text->Decode(set_name);
   return set;
 }
 
