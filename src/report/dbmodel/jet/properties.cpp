@@ -18,6 +18,8 @@
 //       +4  2  index into the names
 //       +6  2  value length
 //       +8     value
+#include <algorithm>
+
 #include "report/dbmodel/jet/engine_internal.h"
 
 namespace jetstruct::jet {
@@ -48,10 +50,16 @@ struct StoredName {
   int asked = kNotAsked;
 };
 
+// A bit for each stored length of a name, the long ones sharing the last.
+uint64_t LengthBit(size_t stored_length) { return uint64_t{1} << std::min<size_t>(stored_length, 63); }
+
 class BlockDecoder {
  public:
   BlockDecoder(const State& state, std::span<const std::u16string_view> wanted)
-      : state_(state), wanted_(wanted) {}
+      : state_(state), wanted_(wanted) {
+    const size_t width = state.format->jet3 ? 1 : 2;
+    for (std::u16string_view name : wanted) wanted_lengths_ |= LengthBit(name.size() * width);
+  }
 
   void ReadNames(const ByteReader& body);
   // The set of a properties chunk; nullopt when names were asked for and
@@ -63,11 +71,13 @@ class BlockDecoder {
 
   const State& state_;
   std::span<const std::u16string_view> wanted_;
+  uint64_t wanted_lengths_ = 0;  // LengthBit of each name asked for: most names fail on it alone
   std::vector<StoredName> names_;  // by name index
 };
 
 int BlockDecoder::AskedIndex(std::span<const uint8_t> stored) const {
   if (wanted_.empty()) return StoredName::kEveryName;
+  if ((wanted_lengths_ & LengthBit(stored.size())) == 0) return StoredName::kNotAsked;
   for (size_t i = 0; i < wanted_.size(); ++i) {
     if (StoredNameIs(*state_.format, stored, wanted_[i])) return static_cast<int>(i);
   }

@@ -695,6 +695,27 @@ TEST(PropertiesTest, SetsWithoutANameAskedForAreLeftOut) {
   EXPECT_EQ(sets[0].properties[0].value, Value(guid));
 }
 
+// Names of 32 characters and more (64 bytes and more stored) share one
+// length class when names are matched; their letters still tell them apart.
+TEST(PropertiesTest, LongNamesAreToldApart) {
+  const std::u16string first = u"AVeryLongPropertyNameOfThirtyTwoCharactersA";
+  const std::u16string second = u"AVeryLongPropertyNameOfThirtyFourCharactersB";
+  std::string names;
+  for (const std::u16string& name : {first, second}) {
+    Add(names, 2 * name.size(), 2);
+    names += Ucs2(name);
+  }
+  const std::string object = SetHeader(u"") + Entry(0, 0x0A, 0, Ucs2(u"one")) +
+                             Entry(0, 0x0A, 1, Ucs2(u"two"));
+  const std::string block = std::string("MR2\0", 4) + Chunk(0x80, names) + Chunk(0, object);
+  const std::u16string_view asked[] = {second};
+  std::vector<PropertySet> sets = EmptyJet4().ReadProperties(block, asked);
+  ASSERT_EQ(sets.size(), 1u);
+  ASSERT_EQ(sets[0].properties.size(), 1u);
+  EXPECT_EQ(sets[0].properties[0].name, second);
+  EXPECT_EQ(sets[0].properties[0].value, Value(std::u16string(u"two")));
+}
+
 struct BlockDamage {
   const char* label;
   std::function<void(std::string&)> damage;
