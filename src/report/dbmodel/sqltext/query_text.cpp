@@ -52,6 +52,8 @@
 namespace jetstruct::dbmodel {
 namespace {
 
+using std::literals::string_view_literals::operator""sv;
+
 enum QueryRowKind : uint8_t {
   kStartRow = 0,
   kTypeRow = 1,
@@ -170,7 +172,8 @@ void AppendName(std::u16string& out, std::u16string_view name) {
       (std::all_of(name.begin(), name.end(), IsWordUnit) && !IsSqlKeyword(name))) {
     out.append(name);
   } else {
-    out.append(u"[").append(name).append(u"]");
+    out.push_back(u'[');
+    out.append(name).push_back(u']');
   }
 }
 
@@ -188,7 +191,8 @@ void AppendQualifiedName(std::u16string& out, std::u16string_view name, char16_t
     }
     const std::u16string_view part = name.substr(part_start, i - part_start);
     if (bracket_every_part && !IsBracketed(part)) {
-      out.append(u"[").append(part).append(u"]");
+      out.push_back(u'[');
+      out.append(part).push_back(u']');
     } else {
       AppendName(out, part);
     }
@@ -209,7 +213,7 @@ void AppendParameterName(std::u16string& out, std::u16string_view name) {
 }
 
 // The separator before each item of a list but the first.
-void AppendSeparator(std::u16string& out, size_t item, std::u16string_view separator = u", ") {
+void AppendSeparator(std::u16string& out, size_t item, std::u16string_view separator = u", "sv) {
   if (item > 0) out.append(separator);
 }
 
@@ -266,7 +270,7 @@ void AppendTable(std::u16string& out, const QueryRow& row) {
   }
   if (row.name1) AppendQualifiedName(out, *row.name1);
   if (row.name2) {
-    out.append(u" AS ");
+    out.append(u" AS "sv);
     AppendName(out, *row.name2);
   }
 }
@@ -392,13 +396,13 @@ void FromList::AppendSource(std::u16string& out, int index, bool outermost) cons
   AppendSource(out, source.left, false);
   out.append(JoinWord(*source.row->flag));
   AppendSource(out, source.right, false);
-  out.append(u" ON ");
+  out.append(u" ON "sv);
   const bool several = std::any_of(more_conditions_.begin(), more_conditions_.end(),
                                    [&](const auto& condition) { return condition.first == index; });
   if (several) out.push_back(u'(');
   out.append(*source.row->expression);
   for (const auto& [join, condition] : more_conditions_) {
-    if (join == index) out.append(u") AND (").append(condition);
+    if (join == index) out.append(u") AND ("sv).append(condition);
   }
   if (several) out.push_back(u')');
   if (!outermost) out.push_back(u')');
@@ -539,13 +543,13 @@ size_t QueryRebuilder::TextSizeHint() const {
 // word followed by a TOP clause; nothing without those options.
 void QueryRebuilder::AppendPredicate(std::u16string& out) const {
   if (HasOption(kOptionDistinct)) {
-    out.append(u"DISTINCT ");
+    out.append(u"DISTINCT "sv);
   } else if (HasOption(kOptionDistinctRow)) {
-    out.append(u"DISTINCTROW ");
+    out.append(u"DISTINCTROW "sv);
   }
   if (HasOption(kOptionTop)) {
-    out.append(u"TOP ").append(Required(options_->name1));
-    if (HasOption(kOptionPercent)) out.append(u" PERCENT");
+    out.append(u"TOP "sv).append(Required(options_->name1));
+    if (HasOption(kOptionPercent)) out.append(u" PERCENT"sv);
     out.push_back(u' ');
   }
 }
@@ -565,7 +569,7 @@ void QueryRebuilder::AppendColumnList(std::u16string& out, RowSpan columns,
     AppendSeparator(out, items++);
     out.append(Required(row->expression));
     if (row->name1) {
-      out.append(u" AS ");
+      out.append(u" AS "sv);
       AppendName(out, *row->name1);
     }
   }
@@ -581,10 +585,10 @@ void QueryRebuilder::AppendSourceDatabase(std::u16string& out,
                                           const std::optional<std::u16string>& path,
                                           const std::optional<std::u16string>& type) const {
   if (!path && !type) return;
-  out.append(u" IN '");
+  out.append(u" IN '"sv);
   if (path) out.append(*path);
   out.push_back(u'\'');
-  if (type) out.append(u" [").append(*type).push_back(u']');
+  if (type) out.append(u" ["sv).append(*type).push_back(u']');
 }
 
 // verb [predicate] columns [INTO target] and the FROM, WHERE, GROUP BY,
@@ -596,28 +600,28 @@ void QueryRebuilder::AppendSelect(std::u16string& out, std::u16string_view verb,
   AppendPredicate(out);
   AppendColumnList(out, columns, all_fields_when_none);
   if (into != nullptr) {
-    out.append(u" INTO ");
+    out.append(u" INTO "sv);
     AppendQualifiedName(out, Required(into->name1));
     AppendSourceDatabase(out, into->name2, into->expression);
   }
 
   const FromList from(RowsOf(kTableRow), RowsOf(kJoinRow), name_);
   if (!from.empty()) {
-    out.append(kLineBreak).append(u"FROM ");
+    out.append(kLineBreak).append(u"FROM "sv);
     from.AppendText(out);
     if (const QueryRow* database = SingleRowOf(kSourceDatabaseRow)) {
       AppendSourceDatabase(out, database->name1, database->expression);
     }
   }
   if (const QueryRow* where = SingleRowOf(kWhereRow)) {
-    out.append(kLineBreak).append(u"WHERE ").append(Required(where->expression));
+    out.append(kLineBreak).append(u"WHERE "sv).append(Required(where->expression));
   }
   if (!groupings.empty()) {
-    out.append(kLineBreak).append(u"GROUP BY ");
+    out.append(kLineBreak).append(u"GROUP BY "sv);
     AppendExpressions(out, groupings);
   }
   if (const QueryRow* having = SingleRowOf(kHavingRow)) {
-    out.append(kLineBreak).append(u"HAVING ").append(Required(having->expression));
+    out.append(kLineBreak).append(u"HAVING "sv).append(Required(having->expression));
   }
   AppendOrderBy(out);
 }
@@ -626,33 +630,33 @@ void QueryRebuilder::AppendSelect(std::u16string& out, std::u16string_view verb,
 void QueryRebuilder::AppendOrderBy(std::u16string& out) const {
   const RowSpan orderings = RowsOf(kOrderByRow);
   if (orderings.empty()) return;
-  out.append(kLineBreak).append(u"ORDER BY ");
+  out.append(kLineBreak).append(u"ORDER BY "sv);
   for (size_t i = 0; i < orderings.size(); ++i) {
     const QueryRow& row = *orderings[i];
     AppendSeparator(out, i);
     out.append(Required(row.expression));
-    if (row.name1 && SameName(*row.name1, u"D")) out.append(u" DESC");
+    if (row.name1 && SameName(*row.name1, u"D")) out.append(u" DESC"sv);
   }
 }
 
 void QueryRebuilder::AppendParameters(std::u16string& out) const {
   const RowSpan parameters = RowsOf(kParameterRow);
   if (parameters.empty()) return;
-  out.append(u"PARAMETERS ");
+  out.append(u"PARAMETERS "sv);
   for (size_t i = 0; i < parameters.size(); ++i) {
     const QueryRow& row = *parameters[i];
     const std::u16string_view type_name = ParameterTypeName(row.flag.value_or(-1));
     if (type_name.empty()) RaiseCorrupt();
     AppendSeparator(out, i);
     AppendParameterName(out, Required(row.name1));
-    out.append(u" ").append(type_name);
+    out.append(u" "sv).append(type_name);
     if (*row.flag == kParameterText && row.lv_extra.value_or(0) > 0) {
-      out.append(u" ( ");
+      out.append(u" ( "sv);
       AppendDecimal(out, *row.lv_extra);
-      out.append(u" )");
+      out.append(u" )"sv);
     }
   }
-  out.append(u";").append(kLineBreak);
+  out.append(u";"sv).append(kLineBreak);
 }
 
 // TRANSFORM value / SELECT row headings ... / PIVOT column. The pivot's own
@@ -672,14 +676,14 @@ void QueryRebuilder::WriteCrosstab(std::u16string& out) const {
     if (HasFlag(*row, kCrosstabRowHeading)) heading_groups.push_back(row);
   }
   if (value.size() != 1 || pivot.size() != 1) RaiseCorrupt();
-  out.append(u"TRANSFORM ").append(Required(value.front()->expression));
+  out.append(u"TRANSFORM "sv).append(Required(value.front()->expression));
   if (value.front()->name1) {
-    out.append(u" AS ");
+    out.append(u" AS "sv);
     AppendName(out, *value.front()->name1);
   }
   out.append(kLineBreak);
-  AppendSelect(out, u"SELECT", headings, heading_groups);
-  out.append(kLineBreak).append(u"PIVOT ").append(Required(pivot.front()->expression));
+  AppendSelect(out, u"SELECT"sv, headings, heading_groups);
+  out.append(kLineBreak).append(u"PIVOT "sv).append(Required(pivot.front()->expression));
 }
 
 // UPDATE tables SET target = value, ... / WHERE ...
@@ -687,20 +691,20 @@ void QueryRebuilder::WriteUpdate(std::u16string& out) const {
   const FromList tables(RowsOf(kTableRow), RowsOf(kJoinRow), name_);
   const RowSpan assignments = RowsOf(kColumnRow);
   if (tables.empty() || assignments.empty()) RaiseCorrupt();
-  out.append(u"UPDATE ");
+  out.append(u"UPDATE "sv);
   AppendPredicate(out);
   tables.AppendText(out);
   if (const QueryRow* database = SingleRowOf(kSourceDatabaseRow)) {
     AppendSourceDatabase(out, database->name1, database->expression);
   }
-  out.append(u" SET ");
+  out.append(u" SET "sv);
   for (size_t i = 0; i < assignments.size(); ++i) {
     AppendSeparator(out, i);
     AppendQualifiedName(out, Required(assignments[i]->name2));
-    out.append(u" = ").append(Required(assignments[i]->expression));
+    out.append(u" = "sv).append(Required(assignments[i]->expression));
   }
   if (const QueryRow* where = SingleRowOf(kWhereRow)) {
-    out.append(kLineBreak).append(u"WHERE ").append(Required(where->expression));
+    out.append(kLineBreak).append(u"WHERE "sv).append(Required(where->expression));
   }
 }
 
@@ -719,24 +723,24 @@ void QueryRebuilder::WriteAppend(std::u16string& out) const {
       sources.begin(), sources.end(), [](const QueryRow* row) { return row->name2.has_value(); }));
   if (targets != 0 && targets != sources.size()) RaiseCorrupt();
 
-  out.append(u"INSERT INTO ");
+  out.append(u"INSERT INTO "sv);
   AppendQualifiedName(out, Required(type_row_->name1));
   if (targets != 0) {
-    out.append(u" ( ");
+    out.append(u" ( "sv);
     for (size_t i = 0; i < sources.size(); ++i) {
       AppendSeparator(out, i);
       AppendQualifiedName(out, *sources[i]->name2);
     }
-    out.append(u" )");
+    out.append(u" )"sv);
   }
   AppendSourceDatabase(out, type_row_->name2, type_row_->expression);
   out.append(kLineBreak);
   if (!values.empty()) {
-    out.append(u"VALUES (");
+    out.append(u"VALUES ("sv);
     AppendExpressions(out, values);
-    out.append(u")");
+    out.append(u")"sv);
   } else {
-    AppendSelect(out, u"SELECT", columns, RowsOf(kGroupByRow));
+    AppendSelect(out, u"SELECT"sv, columns, RowsOf(kGroupByRow));
   }
 }
 
@@ -755,7 +759,7 @@ void QueryRebuilder::WriteUnion(std::u16string& out) const {
   }
   if (left == nullptr || right == nullptr) RaiseCorrupt();
   out.append(UnionPartText(Required(left->expression)));
-  out.append(kLineBreak).append(HasOption(kOptionDistinct) ? u"UNION " : u"UNION ALL ");
+  out.append(kLineBreak).append(HasOption(kOptionDistinct) ? u"UNION "sv : u"UNION ALL "sv);
   out.append(UnionPartText(Required(right->expression)));
   AppendOrderBy(out);
 }
@@ -775,7 +779,7 @@ StoredQuery QueryRebuilder::Rebuild() const {
   AppendParameters(out);
   switch (type_) {
     case kQuerySelect:
-      AppendSelect(out, u"SELECT", RowsOf(kColumnRow), RowsOf(kGroupByRow));
+      AppendSelect(out, u"SELECT"sv, RowsOf(kColumnRow), RowsOf(kGroupByRow));
       break;
     case kQueryCrosstab:
       WriteCrosstab(out);
@@ -783,7 +787,7 @@ StoredQuery QueryRebuilder::Rebuild() const {
     case kQueryDelete:
       // Jet stores "DELETE FROM t" with no columns, and writes it back as
       // "DELETE *".
-      AppendSelect(out, u"DELETE", RowsOf(kColumnRow), RowsOf(kGroupByRow), nullptr,
+      AppendSelect(out, u"DELETE"sv, RowsOf(kColumnRow), RowsOf(kGroupByRow), nullptr,
                    /*all_fields_when_none=*/true);
       break;
     case kQueryUpdate:
@@ -794,14 +798,14 @@ StoredQuery QueryRebuilder::Rebuild() const {
       break;
     case kQueryMakeTable:
       if (type_row_ == nullptr) RaiseCorrupt();
-      AppendSelect(out, u"SELECT", RowsOf(kColumnRow), RowsOf(kGroupByRow), type_row_);
+      AppendSelect(out, u"SELECT"sv, RowsOf(kColumnRow), RowsOf(kGroupByRow), type_row_);
       break;
     default:
       WriteUnion(out);
       break;
   }
-  if (HasOption(kOptionOwnerAccess)) out.append(kLineBreak).append(u"WITH OWNERACCESS OPTION");
-  out.append(u";").append(kLineBreak);
+  if (HasOption(kOptionOwnerAccess)) out.append(kLineBreak).append(u"WITH OWNERACCESS OPTION"sv);
+  out.append(u";"sv).append(kLineBreak);
   return query;
 }
 
