@@ -62,9 +62,9 @@ class BlockDecoder {
   }
 
   void ReadNames(const ByteReader& body);
-  // The set of a properties chunk; nullopt when names were asked for and
-  // the set holds none of them.
-  std::optional<PropertySet> DecodeSet(uint16_t kind, const ByteReader& chunk) const;
+  // Decodes the set of a properties chunk into `set`; false when names
+  // were asked for and the set holds none of them.
+  bool DecodeSet(uint16_t kind, const ByteReader& chunk, PropertySet& set) const;
 
  private:
   int AskedIndex(std::span<const uint8_t> stored) const;
@@ -95,7 +95,7 @@ void BlockDecoder::ReadNames(const ByteReader& body) {
   }
 }
 
-std::optional<PropertySet> BlockDecoder::DecodeSet(uint16_t kind, const ByteReader& chunk) const {
+bool BlockDecoder::DecodeSet(uint16_t kind, const ByteReader& chunk, PropertySet& set) const {
   size_t header_length = chunk.U32(0);
   chunk.Require(0, header_length);
   chunk.Check(header_length >= 4);
@@ -104,7 +104,6 @@ std::optional<PropertySet> BlockDecoder::DecodeSet(uint16_t kind, const ByteRead
     ByteReader header = chunk.Sub(0, header_length);
     set_name = header.Bytes(6, header.U16(4));
   }
-  PropertySet set;
   set.kind = kind;
   // Every entry is checked, asked for or not: it lies inside the set, its
   // value inside it, and it names a stored name.
@@ -134,9 +133,9 @@ std::optional<PropertySet> BlockDecoder::DecodeSet(uint16_t kind, const ByteRead
       property.value = DecodeValue(state_, property.type, value, LongValues::kInline, 0);
     }
   }
-  if (set.properties.empty() && !wanted_.empty()) return std::nullopt;
+  if (set.properties.empty() && !wanted_.empty()) return false;
   if (!set_name.empty()) set.name = state_.text->Decode(set_name);
-  return set;
+  return true;
 }
 
 }  // namespace
@@ -161,9 +160,7 @@ std::vector<PropertySet> DecodeProperties(const State& state, std::string_view b
       decoder.ReadNames(body);
     } else if (type == kPropertiesOfObject || type == kPropertiesOfColumn ||
                type == kPropertiesOfIndex) {
-      if (std::optional<PropertySet> set = decoder.DecodeSet(type, body)) {
-        sets.push_back(std::move(*set));
-      }
+      if (!decoder.DecodeSet(type, body, sets.emplace_back())) sets.pop_back();
     }
     offset += chunk_length;
   }
