@@ -119,6 +119,9 @@ bool BlockDecoder::DecodeSet(uint16_t kind, const ByteReader& chunk, PropertySet
     offset += entry_length;
     const StoredName& name = names_[name_index];
     if (name.asked == StoredName::kNotAsked) continue;
+    // Each name asked for is in a set once, so the first property kept
+    // makes room for them all.
+    if (set.properties.empty()) set.properties.reserve(std::max<size_t>(wanted_.size(), 1));
     Property& property = set.properties.emplace_back();
     property.flags = fixed.U8(2);
     property.type = fixed.U8(3);
