@@ -117,6 +117,17 @@ const TextCase kTextCases[] = {
      u"[Cost]-[Tax] AS GST, T.d AS [desc], T.g AS [Group], Year([D]) AS Year\r\n"
      u"FROM Table1;\r\n",
      kQuerySelect},
+    {"KeywordAliasesInAnyCase", 0,
+     {{.attribute = kType, .flag = 1}, {.attribute = kTable, .name1 = u"Table1"},
+      {.attribute = kColumn, .name1 = u"order", .expression = u"a", .flag = 0},
+      {.attribute = kColumn, .name1 = u"Xor", .expression = u"b", .flag = 0},
+      {.attribute = kColumn, .name1 = u"DistinctRow", .expression = u"c", .flag = 0},
+      {.attribute = kColumn, .name1 = u"oN", .expression = u"d", .flag = 0},
+      {.attribute = kColumn, .name1 = u"Orders", .expression = u"e", .flag = 0},
+      {.attribute = kColumn, .name1 = u"Sets", .expression = u"f", .flag = 0}},
+     u"SELECT a AS [order], b AS [Xor], c AS [DistinctRow], d AS [oN], e AS Orders, f AS Sets\r\n"
+     u"FROM Table1;\r\n",
+     kQuerySelect},
     {"DistinctRowTopDescending", 0,
      {kStart, {.attribute = kType, .flag = 1}, {.attribute = kOptions, .name1 = u"10", .flag = 24},
       {.attribute = kTable, .name1 = u"Products"},
