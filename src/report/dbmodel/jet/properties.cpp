@@ -51,7 +51,9 @@ struct StoredName {
 };
 
 // A bit for each stored length of a name, the long ones sharing the last.
-uint64_t LengthBit(size_t stored_length) { return uint64_t{1} << std::min<size_t>(stored_length, 63); }
+uint64_t LengthBit(size_t stored_length) {
+  return uint64_t{1} << std::min<size_t>(stored_length, 63);
+}
 
 class BlockDecoder {
  public:
