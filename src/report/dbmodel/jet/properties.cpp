@@ -115,8 +115,8 @@ bool BlockDecoder::DecodeSet(uint16_t kind, const ByteReader& chunk, PropertySet
     const size_t entry_length = fixed.U16(0);
     const size_t name_index = fixed.U16(4);
     const size_t value_length = fixed.U16(6);
-    chunk.Check(entry_length >= kEntryFixedPart + value_length && name_index < names_.size());
-    chunk.Require(offset, entry_length);
+    chunk.Check(entry_length >= kEntryFixedPart + value_length && name_index < names_.size() &&
+                chunk.Fits(offset, entry_length));
     const size_t value_offset = offset + kEntryFixedPart;
     offset += entry_length;
     const StoredName& name = names_[name_index];
