@@ -38,7 +38,11 @@ class JetDatabase final : public Database {
 class DefaultWorkspace final : public Workspace {
  public:
   std::unique_ptr<Database> OpenDatabase(const Text& name) override {
-    return std::make_unique<JetDatabase>(std::make_shared<const OpenedDatabase>(name));
+    // Opened before anything is allocated for it: a failed open, the common
+    // failure of a request, then has nothing here to release on its way to
+    // the trap.
+    OpenedDatabase opened(name);
+    return std::make_unique<JetDatabase>(std::make_shared<const OpenedDatabase>(std::move(opened)));
   }
 };
 
