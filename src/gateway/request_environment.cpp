@@ -3,6 +3,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
+#include <cstring>
 #include <limits>
 #include <optional>
 #include <string>
@@ -139,48 +141,87 @@ int32_t ContentLengthFromText(std::u16string_view text) {
   return number ? RoundHalfToEven(*number) : 0;
 }
 
+namespace {
+
+// The captured variables in the order of capture.
+struct CapturedVariable {
+  std::string_view name;
+  std::u16string RequestEnvironmentRecord::*field;
+};
+constexpr CapturedVariable kCapturedVariables[] = {
+    {"HTTP_ACCEPT", &RequestEnvironmentRecord::HTTP_ACCEPT},
+    {"AUTH_TYPE", &RequestEnvironmentRecord::AUTH_TYPE},
+    {"CONTENT_LENGTH", &RequestEnvironmentRecord::CONTENT_LENGTH},
+    {"CONTENT_TYPE", &RequestEnvironmentRecord::CONTENT_TYPE},
+    {"HTTP_COOKIE", &RequestEnvironmentRecord::HTTP_COOKIE},
+    {"GATEWAY_INTERFACE", &RequestEnvironmentRecord::GATEWAY_INTERFACE},
+    {"PATH_INFO", &RequestEnvironmentRecord::PATH_INFO},
+    {"PATH_TRANSLATED", &RequestEnvironmentRecord::PATH_TRANSLATED},
+    {"QUERY_STRING", &RequestEnvironmentRecord::QUERY_STRING},
+    {"HTTP_REFERER", &RequestEnvironmentRecord::HTTP_REFERER},
+    {"REMOTE_ADDR", &RequestEnvironmentRecord::REMOTE_ADDR},
+    {"REMOTE_HOST", &RequestEnvironmentRecord::REMOTE_HOST},
+    {"REMOTE_IDENT", &RequestEnvironmentRecord::REMOTE_IDENT},
+    {"REMOTE_USER", &RequestEnvironmentRecord::REMOTE_USER},
+    {"REQUEST_METHOD", &RequestEnvironmentRecord::REQUEST_METHOD},
+    {"SCRIPT_NAME", &RequestEnvironmentRecord::SCRIPT_NAME},
+    {"SERVER_SOFTWARE", &RequestEnvironmentRecord::SERVER_SOFTWARE},
+    {"SERVER_NAME", &RequestEnvironmentRecord::SERVER_NAME},
+    {"SERVER_PORT", &RequestEnvironmentRecord::SERVER_PORT},
+    {"SERVER_PROTOCOL", &RequestEnvironmentRecord::SERVER_PROTOCOL},
+    {"HTTP_USER_AGENT", &RequestEnvironmentRecord::HTTP_USER_AGENT},
+};
+
+// A web server hands over some thirty variables, most of them not captured:
+// each name is told apart from the captured ones by its length and its
+// first eight characters, one comparison of two integers per captured name,
+// and only a match is compared in full.
+constexpr size_t kKeyLength = 8;
+
+// The first eight characters with the length folded into the first; the name
+// is longer than that.
+constexpr uint64_t NameKey(std::string_view name) {
+  uint64_t key = 0;
+  for (size_t i = 0; i < kKeyLength; ++i) key = key << 8 | static_cast<uint8_t>(name[i]);
+  return key ^ uint64_t{name.size()} << 56;
+}
+
+constexpr bool KeysTellNamesApart() {
+  for (const CapturedVariable& a : kCapturedVariables) {
+    if (a.name.size() <= kKeyLength) return false;
+    for (const CapturedVariable& b : kCapturedVariables) {
+      if (&a != &b && NameKey(a.name) == NameKey(b.name)) return false;
+    }
+  }
+  return true;
+}
+static_assert(KeysTellNamesApart());
+
+constexpr auto kCapturedKeys = [] {
+  std::array<uint64_t, std::size(kCapturedVariables)> keys{};
+  for (size_t i = 0; i < keys.size(); ++i) keys[i] = NameKey(kCapturedVariables[i].name);
+  return keys;
+}();
+
+}  // namespace
+
 void CaptureEnvironment() {
   StdInHandle = 0;
   StdOutHandle = 1;
   AdminMailAddress = JETSTRUCT_ADMIN_MAIL_ADDRESS;
   RequestEnvironmentRecord& env = RequestEnvironment;
-  // The variables in the order of capture. One pass over the environment
-  // fills them all; a name set twice keeps its first value, as getenv does.
-  static constexpr struct {
-    std::string_view name;
-    std::u16string RequestEnvironmentRecord::*field;
-  } kVariables[] = {
-      {"HTTP_ACCEPT", &RequestEnvironmentRecord::HTTP_ACCEPT},
-      {"AUTH_TYPE", &RequestEnvironmentRecord::AUTH_TYPE},
-      {"CONTENT_LENGTH", &RequestEnvironmentRecord::CONTENT_LENGTH},
-      {"CONTENT_TYPE", &RequestEnvironmentRecord::CONTENT_TYPE},
-      {"HTTP_COOKIE", &RequestEnvironmentRecord::HTTP_COOKIE},
-      {"GATEWAY_INTERFACE", &RequestEnvironmentRecord::GATEWAY_INTERFACE},
-      {"PATH_INFO", &RequestEnvironmentRecord::PATH_INFO},
-      {"PATH_TRANSLATED", &RequestEnvironmentRecord::PATH_TRANSLATED},
-      {"QUERY_STRING", &RequestEnvironmentRecord::QUERY_STRING},
-      {"HTTP_REFERER", &RequestEnvironmentRecord::HTTP_REFERER},
-      {"REMOTE_ADDR", &RequestEnvironmentRecord::REMOTE_ADDR},
-      {"REMOTE_HOST", &RequestEnvironmentRecord::REMOTE_HOST},
-      {"REMOTE_IDENT", &RequestEnvironmentRecord::REMOTE_IDENT},
-      {"REMOTE_USER", &RequestEnvironmentRecord::REMOTE_USER},
-      {"REQUEST_METHOD", &RequestEnvironmentRecord::REQUEST_METHOD},
-      {"SCRIPT_NAME", &RequestEnvironmentRecord::SCRIPT_NAME},
-      {"SERVER_SOFTWARE", &RequestEnvironmentRecord::SERVER_SOFTWARE},
-      {"SERVER_NAME", &RequestEnvironmentRecord::SERVER_NAME},
-      {"SERVER_PORT", &RequestEnvironmentRecord::SERVER_PORT},
-      {"SERVER_PROTOCOL", &RequestEnvironmentRecord::SERVER_PROTOCOL},
-      {"HTTP_USER_AGENT", &RequestEnvironmentRecord::HTTP_USER_AGENT},
-  };
-  bool seen[std::size(kVariables)] = {};
+  // One pass over the environment fills every field; a name set twice keeps
+  // its first value, as getenv finds it.
+  bool seen[std::size(kCapturedVariables)] = {};
   for (char** entry = environ; entry != nullptr && *entry != nullptr; ++entry) {
-    const std::string_view variable = *entry;
-    const size_t equals = variable.find('=');
-    if (equals == std::string_view::npos) continue;
-    const std::string_view name = variable.substr(0, equals);
-    for (size_t i = 0; i < std::size(kVariables); ++i) {
-      if (seen[i] || kVariables[i].name != name) continue;
-      env.*kVariables[i].field = platform::DecodeCp932(variable.substr(equals + 1));
+    const char* const equals = std::strchr(*entry, '=');
+    if (equals == nullptr) continue;
+    const std::string_view name(*entry, static_cast<size_t>(equals - *entry));
+    if (name.size() <= kKeyLength) continue;
+    const uint64_t key = NameKey(name);
+    for (size_t i = 0; i < kCapturedKeys.size(); ++i) {
+      if (kCapturedKeys[i] != key || seen[i] || kCapturedVariables[i].name != name) continue;
+      env.*kCapturedVariables[i].field = platform::DecodeCp932(equals + 1);
       seen[i] = true;
       break;
     }
