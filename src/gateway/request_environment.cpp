@@ -172,10 +172,10 @@ constexpr CapturedVariable kCapturedVariables[] = {
     {"HTTP_USER_AGENT", &RequestEnvironmentRecord::HTTP_USER_AGENT},
 };
 
-// A web server hands over some thirty variables, most of them not captured:
-// each name is told apart from the captured ones by its length and its
-// first eight characters, one comparison of two integers per captured name,
-// and only a match is compared in full.
+// A web server hands over some thirty variables, most of them not captured.
+// A name is looked up by its key, its length and first eight characters:
+// the key picks one slot of a small table, collision-free for the captured
+// names, and only a name whose key matches is compared in full.
 constexpr size_t kKeyLength = 8;
 
 // The first eight characters with the length folded into the first; the name
@@ -186,22 +186,36 @@ constexpr uint64_t NameKey(std::string_view name) {
   return key ^ uint64_t{name.size()} << 56;
 }
 
-constexpr bool KeysTellNamesApart() {
-  for (const CapturedVariable& a : kCapturedVariables) {
-    if (a.name.size() <= kKeyLength) return false;
-    for (const CapturedVariable& b : kCapturedVariables) {
-      if (&a != &b && NameKey(a.name) == NameKey(b.name)) return false;
-    }
-  }
-  return true;
-}
-static_assert(KeysTellNamesApart());
+constexpr unsigned kSlotBits = 6;
+constexpr int8_t kNoVariable = -1;
+using SlotTable = std::array<int8_t, size_t{1} << kSlotBits>;
 
-constexpr auto kCapturedKeys = [] {
-  std::array<uint64_t, std::size(kCapturedVariables)> keys{};
-  for (size_t i = 0; i < keys.size(); ++i) keys[i] = NameKey(kCapturedVariables[i].name);
-  return keys;
+constexpr size_t SlotOf(uint64_t key, uint64_t multiplier) {
+  return static_cast<size_t>((key * multiplier) >> (64 - kSlotBits));
+}
+
+// The slot of each captured name under `multiplier`, or nothing when two
+// names share a slot.
+constexpr std::optional<SlotTable> SlotsUnder(uint64_t multiplier) {
+  SlotTable slots;
+  slots.fill(kNoVariable);
+  for (size_t i = 0; i < std::size(kCapturedVariables); ++i) {
+    if (kCapturedVariables[i].name.size() <= kKeyLength) return std::nullopt;
+    int8_t& slot = slots[SlotOf(NameKey(kCapturedVariables[i].name), multiplier)];
+    if (slot != kNoVariable) return std::nullopt;
+    slot = static_cast<int8_t>(i);
+  }
+  return slots;
+}
+
+// The first odd multiplier from the golden ratio on that spreads the
+// captured names over distinct slots.
+constexpr uint64_t kMultiplier = [] {
+  uint64_t multiplier = 0x9E3779B97F4A7C15u;
+  while (!SlotsUnder(multiplier)) multiplier += 2;
+  return multiplier;
 }();
+constexpr SlotTable kSlots = *SlotsUnder(kMultiplier);
 
 }  // namespace
 
@@ -218,13 +232,10 @@ void CaptureEnvironment() {
     if (equals == nullptr) continue;
     const std::string_view name(*entry, static_cast<size_t>(equals - *entry));
     if (name.size() <= kKeyLength) continue;
-    const uint64_t key = NameKey(name);
-    for (size_t i = 0; i < kCapturedKeys.size(); ++i) {
-      if (kCapturedKeys[i] != key || seen[i] || kCapturedVariables[i].name != name) continue;
-      env.*kCapturedVariables[i].field = platform::DecodeCp932(equals + 1);
-      seen[i] = true;
-      break;
-    }
+    const int8_t i = kSlots[SlotOf(NameKey(name), kMultiplier)];
+    if (i == kNoVariable || seen[i] || kCapturedVariables[i].name != name) continue;
+    env.*kCapturedVariables[i].field = platform::DecodeCp932(equals + 1);
+    seen[i] = true;
   }
   env.ContentLength = ContentLengthFromText(env.CONTENT_LENGTH);
   FormFieldTable.assign(1, FormField{});
