@@ -48,7 +48,7 @@ void WriteErrorPage() noexcept {
   lseek(StdOutHandle, 0, SEEK_SET);
   Attempt([] { WritePageHead(u"内部エラー"sv); });
   Attempt([] {
-    WriteLine(JoinText({u"<H1>"sv, EscapeHtml(RequestEnvironment.SCRIPT_NAME), u"のエラー</H1><hr>"sv}));
+    WriteLine(JoinText({u"<H1>"sv, EscapeHtml(RequestEnvironment.SCRIPT_NAME.text()), u"のエラー</H1><hr>"sv}));
   });
   Attempt([] { WriteLine(u"次に示したような内部エラーが発生しました。"sv); });
   Attempt([] { WriteLine(JoinText({u"<PRE>"sv, EscapeHtml(ErrorText), u"</PRE><hr>"sv})); });

@@ -131,6 +131,25 @@ int32_t RoundHalfToEven(const DecimalNumber& number) {
 
 }  // namespace
 
+VariableText& VariableText::operator=(std::u16string text) {
+  bytes_ = nullptr;
+  text_ = std::move(text);
+  return *this;
+}
+
+void VariableText::Capture(const char* bytes) {
+  bytes_ = bytes;
+  text_.clear();
+}
+
+const std::u16string& VariableText::text() const {
+  if (bytes_ != nullptr) {
+    text_ = platform::DecodeCp932(bytes_);
+    bytes_ = nullptr;
+  }
+  return text_;
+}
+
 int32_t ContentLengthFromText(std::u16string_view text) {
   const std::u16string kept = WithoutBlanks(text);
   if (kept.size() >= 2 && kept[0] == u'&') {
@@ -146,7 +165,7 @@ namespace {
 // The captured variables in the order of capture.
 struct CapturedVariable {
   std::string_view name;
-  std::u16string RequestEnvironmentRecord::*field;
+  VariableText RequestEnvironmentRecord::*field;
 };
 constexpr CapturedVariable kCapturedVariables[] = {
     {"HTTP_ACCEPT", &RequestEnvironmentRecord::HTTP_ACCEPT},
@@ -234,10 +253,10 @@ void CaptureEnvironment() {
     if (name.size() <= kKeyLength) continue;
     const int8_t i = kSlots[SlotOf(NameKey(name), kMultiplier)];
     if (i == kNoVariable || seen[i] || kCapturedVariables[i].name != name) continue;
-    env.*kCapturedVariables[i].field = platform::DecodeCp932(equals + 1);
+    (env.*kCapturedVariables[i].field).Capture(equals + 1);
     seen[i] = true;
   }
-  env.ContentLength = ContentLengthFromText(env.CONTENT_LENGTH);
+  env.ContentLength = ContentLengthFromText(env.CONTENT_LENGTH.text());
   FormFieldTable.assign(1, FormField{});
 }
 
