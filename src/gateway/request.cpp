@@ -9,12 +9,16 @@
 #include "gateway/form_input.h"
 #include "gateway/request_environment.h"
 #include "gateway/response_writer.h"
+#include "platform/never_destroyed.h"
 
 namespace jetstruct::gateway {
 
 using namespace std::string_view_literals;
 
-std::u16string ErrorText;
+namespace {
+platform::NeverDestroyed<std::u16string> error_text;
+}  // namespace
+std::u16string& ErrorText = *error_text;
 
 namespace {
 

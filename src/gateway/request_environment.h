@@ -12,7 +12,7 @@ namespace jetstruct::gateway {
 // File descriptors of standard input and output.
 extern int StdInHandle;
 extern int StdOutHandle;
-extern std::u16string AdminMailAddress;
+extern std::u16string& AdminMailAddress;
 
 // The text of one CGI variable. It holds the variable's bytes as the web
 // server set them, in the process environment, which stays in place for the
@@ -57,7 +57,7 @@ struct RequestEnvironmentRecord {
   VariableText HTTP_USER_AGENT;
   int32_t ContentLength = 0;
 };
-extern RequestEnvironmentRecord RequestEnvironment;
+extern RequestEnvironmentRecord& RequestEnvironment;
 
 // Fills every value above from the process; raises the overflow failure
 // when CONTENT_LENGTH does not fit a signed 32-bit integer.
