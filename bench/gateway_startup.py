@@ -94,8 +94,16 @@ def instructions(command, env):
     return int(re.search(r"Collected : (\d+)", run.stderr).group(1))
 
 
+def same_output(program, floor, env):
+    outputs = [subprocess.run([command], env=env, check=True, stdout=subprocess.PIPE).stdout
+               for command in (program, floor)]
+    return outputs[0] == outputs[1]
+
+
 def measure(program, floor, env):
     """(program wall, floor wall, program instructions, floor instructions)"""
+    if not same_output(program, floor, env):
+        sys.exit(f"{program} and {floor} write different pages; rebuild the floor")
     # Rounds in alternating order, so that load from elsewhere on the
     # machine falls on both sides alike; the median round counts.
     rounds = []
