@@ -185,16 +185,19 @@ bool IsFolder(const std::string& path) {
   return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
-[[noreturn]] void RaiseOpenFailure(int error, const std::string& path, const std::u16string& name) {
+// The failure of an open of `path` that the system refused with `error`.
+// Only the number is made here: the caller raises it, so that the failure
+// leaves no frame and nothing to release between the open and the trap.
+int32_t OpenFailureNumber(int error, const std::string& path) {
   switch (error) {
     case ENOENT:
-      RaiseFailure(IsFolder(FolderOf(path)) ? kFailureFileNotFound : kFailureInvalidPath, name);
+      return IsFolder(FolderOf(path)) ? kFailureFileNotFound : kFailureInvalidPath;
     case ENOTDIR:
     case ENAMETOOLONG:
     case ELOOP:
-      RaiseFailure(kFailureInvalidPath, name);
+      return kFailureInvalidPath;
     default:
-      RaiseFailure(kFailureCannotOpen, name);
+      return kFailureCannotOpen;
   }
 }
 
@@ -204,12 +207,12 @@ Database Database::Open(const std::string& path, std::u16string name) {
   if (path.empty()) RaiseFailure(kFailureFileNotFound, name);
   if (path.find('\0') != std::string::npos) RaiseFailure(kFailureInvalidPath, name);
   struct stat st;
-  if (::stat(path.c_str(), &st) != 0) RaiseOpenFailure(errno, path, name);
+  if (::stat(path.c_str(), &st) != 0) RaiseFailure(OpenFailureNumber(errno, path), name);
   if (!S_ISREG(st.st_mode)) RaiseFailure(kFailureCannotOpen, name);
   // O_NONBLOCK: should the path turn into a FIFO after the check, the open
   // must not wait for a writer.
   int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
-  if (fd < 0) RaiseOpenFailure(errno, path, name);
+  if (fd < 0) RaiseFailure(OpenFailureNumber(errno, path), name);
   auto source = std::make_unique<FileSource>(fd);
   if (!source->regular()) RaiseFailure(kFailureCannotOpen, name);
   return Database(OpenState(std::move(source), std::move(name)));
