@@ -44,11 +44,17 @@ std::string PathOf(const Text& name) {
   return Utf8Path(name);
 }
 
-void SortByName(std::vector<jet::CatalogEntry>& entries) {
-  std::stable_sort(entries.begin(), entries.end(),
-                   [](const jet::CatalogEntry& a, const jet::CatalogEntry& b) {
-                     return NameBefore(a.name, b.name);
-                   });
+// The entries of `positions` in `catalog`, in name order (stable), each
+// moved once.
+std::vector<jet::CatalogEntry> SortedByName(std::vector<jet::CatalogEntry>& catalog,
+                                            std::vector<uint32_t>& positions) {
+  std::stable_sort(positions.begin(), positions.end(), [&](uint32_t a, uint32_t b) {
+    return NameBefore(catalog[a].name, catalog[b].name);
+  });
+  std::vector<jet::CatalogEntry> sorted;
+  sorted.reserve(positions.size());
+  for (uint32_t position : positions) sorted.push_back(std::move(catalog[position]));
+  return sorted;
 }
 
 // The logical indexes DAO lists, in stored order: all but the foreign-key
@@ -64,23 +70,14 @@ std::vector<size_t> ListedIndexes(const jet::TableDefinition& definition) {
   return listed;
 }
 
-// The QueryRow of one MSysQueries row read with kQueryColumns.
-QueryRow ToQueryRow(jet::Row&& row) {
-  QueryRow converted;
-  converted.object_id = OptionalInteger(row.values[0]);
-  if (auto attribute = OptionalInteger(row.values[1])) {
-    converted.attribute = static_cast<uint8_t>(*attribute);
-  }
-  if (auto* order = std::get_if<jet::Bytes>(&row.values[2])) {
-    converted.order.emplace(order->begin(), order->end());
-  }
-  converted.name1 = OptionalText(std::move(row.values[3]));
-  converted.name2 = OptionalText(std::move(row.values[4]));
-  converted.expression = OptionalText(std::move(row.values[5]));
-  if (auto flag = OptionalInteger(row.values[6])) converted.flag = static_cast<int16_t>(*flag);
-  converted.lv_extra = OptionalInteger(row.values[7]);
-  return converted;
+// A Text or Memo value of a row into `text`; nothing for Null (or a value
+// of another kind).
+void ReadText(const jet::RowView& row, size_t k, std::optional<std::u16string>& text) {
+  if (!row.TextInto(k, text.emplace())) text.reset();
 }
+
+// Rows reserved ahead for MSysQueries, whatever count its definition claims.
+constexpr uint32_t kMaxStoredQueryRows = 4096;
 
 const jet::Property* FindIn(const jet::PropertySet* set, std::u16string_view name) {
   if (!set) return nullptr;
@@ -135,7 +132,10 @@ OpenedDatabase::OpenedDatabase(const Text& name)
       path_(PathOf(name)),
       file_(jet::Database::Open(path_, name)),
       updatable_(access(path_.c_str(), W_OK) == 0) {
-  std::vector<jet::CatalogEntry> catalog = file_.ReadCatalog();
+  // The Tables container, and what it may hold.
+  static constexpr int16_t kModelTypes[] = {kObjectContainer, kObjectLocalTable, kObjectLink,
+                                            kObjectOdbcLink, kObjectQuery};
+  std::vector<jet::CatalogEntry> catalog = file_.ReadCatalog(kModelTypes);
   const auto tables_container =
       std::find_if(catalog.begin(), catalog.end(), [](const jet::CatalogEntry& entry) {
         return entry.type == kObjectContainer && entry.parent_id == kContainerParent &&
@@ -143,23 +143,26 @@ OpenedDatabase::OpenedDatabase(const Text& name)
       });
   if (tables_container == catalog.end()) Raise(jet::kFailureCorrupt);
   const int32_t tables_id = tables_container->id;
-  for (jet::CatalogEntry& entry : catalog) {
+  std::vector<uint32_t> tables;
+  std::vector<uint32_t> queries;
+  for (uint32_t i = 0; i < catalog.size(); ++i) {
+    const jet::CatalogEntry& entry = catalog[i];
     if (entry.parent_id != tables_id) continue;
     switch (entry.type) {
       case kObjectLocalTable:
       case kObjectLink:
       case kObjectOdbcLink:
-        tables_.push_back(std::move(entry));
+        tables.push_back(i);
         break;
       case kObjectQuery:
-        queries_.push_back(std::move(entry));
+        queries.push_back(i);
         break;
       default:
         break;
     }
   }
-  SortByName(tables_);
-  SortByName(queries_);
+  tables_ = SortedByName(catalog, tables);
+  queries_ = SortedByName(catalog, queries);
   table_infos_.resize(tables_.size());
   query_properties_.resize(queries_.size());
   stored_queries_.resize(queries_.size());
@@ -201,22 +204,24 @@ const std::vector<RelationInfo>& OpenedDatabase::Relations() const {
     static constexpr std::array<std::u16string_view, 7> kColumns = {
         u"szRelationship",    u"grbit", u"icolumn", u"szObject", u"szColumn", u"szReferencedObject",
         u"szReferencedColumn"};
-    for (const jet::Row& row : file_.ReadRows(*definition, kColumns)) {
-      const Text name = TextValue(row.values[0]);
+    Text name;
+    file_.VisitRows(*definition, kColumns, [&](const jet::RowView& row) {
+      if (!row.TextInto(0, name)) name.clear();
       auto relation = std::find_if(relations.begin(), relations.end(),
                                    [&](const RelationInfo& r) { return r.name == name; });
       if (relation == relations.end()) {
-        RelationInfo added;
+        RelationInfo& added = relations.emplace_back();
         added.name = name;
-        added.attributes = IntegerValue(row.values[1]);
-        added.foreign_table = TextValue(row.values[3]);
-        added.table = TextValue(row.values[5]);
-        relations.push_back(std::move(added));
+        added.attributes = row.Integer(1).value_or(0);
+        row.TextInto(3, added.foreign_table);
+        row.TextInto(5, added.table);
         relation = relations.end() - 1;
       }
-      relation->fields.push_back(
-          {IntegerValue(row.values[2]), TextValue(row.values[6]), TextValue(row.values[4])});
-    }
+      RelationInfo::FieldPair& pair = relation->fields.emplace_back();
+      pair.position = row.Integer(2).value_or(0);
+      row.TextInto(6, pair.name);
+      row.TextInto(4, pair.foreign_name);
+    });
   }
   for (RelationInfo& relation : relations) {
     std::stable_sort(relation.fields.begin(), relation.fields.end(),
@@ -240,18 +245,27 @@ std::span<const QueryRow> OpenedDatabase::QueryRows(int32_t object_id) const {
       static constexpr std::array<std::u16string_view, 8> kQueryColumns = {
           u"ObjectId", u"Attribute",  u"Order", u"Name1",
           u"Name2",    u"Expression", u"Flag",  u"LvExtra"};
-      std::vector<jet::Row> stored = file_.ReadRows(*definition, kQueryColumns);
-      // Sort positions, not rows: each row is then converted once, in place.
-      std::vector<std::pair<std::optional<int32_t>, uint32_t>> order;
-      order.reserve(stored.size());
-      for (uint32_t i = 0; i < stored.size(); ++i) {
-        order.emplace_back(OptionalInteger(stored[i].values[0]), i);
-      }
-      std::sort(order.begin(), order.end());
+      std::vector<QueryRow> stored;
+      stored.reserve(std::min(definition->row_count, kMaxStoredQueryRows));
+      jet::Bytes order;
+      file_.VisitRows(*definition, kQueryColumns, [&](const jet::RowView& row) {
+        QueryRow& added = stored.emplace_back();
+        added.object_id = row.Integer(0);
+        if (auto attribute = row.Integer(1)) added.attribute = static_cast<uint8_t>(*attribute);
+        if (row.BytesInto(2, order)) added.order.emplace(order.begin(), order.end());
+        ReadText(row, 3, added.name1);
+        ReadText(row, 4, added.name2);
+        ReadText(row, 5, added.expression);
+        if (auto flag = row.Integer(6)) added.flag = static_cast<int16_t>(*flag);
+        added.lv_extra = row.Integer(7);
+      });
+      // Sort positions, not rows: each row then moves once.
+      std::vector<std::pair<std::optional<int32_t>, uint32_t>> positions;
+      positions.reserve(stored.size());
+      for (uint32_t i = 0; i < stored.size(); ++i) positions.emplace_back(stored[i].object_id, i);
+      std::sort(positions.begin(), positions.end());
       rows.reserve(stored.size());
-      for (const auto& [id, position] : order) {
-        rows.push_back(ToQueryRow(std::move(stored[position])));
-      }
+      for (const auto& [id, position] : positions) rows.push_back(std::move(stored[position]));
     }
     query_rows_ = std::move(rows);
   }

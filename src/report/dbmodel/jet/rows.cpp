@@ -236,6 +236,19 @@ size_t FixedSize(uint8_t type) {
   }
 }
 
+bool IsIntegerType(uint8_t type) {
+  return type == kTypeByte || type == kTypeInteger || type == kTypeLong || type == kTypeComplex;
+}
+
+// The value of an integer type (IsIntegerType).
+int32_t IntegerOf(uint8_t type, const ByteReader& data) {
+  switch (type) {
+    case kTypeByte: return int32_t{data.U8(0)};
+    case kTypeInteger: return int32_t{data.I16(0)};
+    default: return data.I32(0);
+  }
+}
+
 // Whether DecodeValue gives a value of `type` as Bytes.
 bool HeldAsBytes(uint8_t type) {
   switch (type) {
@@ -255,9 +268,8 @@ Value DecodeValue(const State& state, uint8_t type, const ByteReader& data,
   data.Require(0, FixedSize(type));
   auto all = [&] { return data.Bytes(0, data.size()); };
   switch (type) {
-    case kTypeByte: return int32_t{data.U8(0)};
-    case kTypeInteger: return int32_t{data.I16(0)};
-    case kTypeLong: case kTypeComplex: return data.I32(0);
+    case kTypeByte: case kTypeInteger: case kTypeLong: case kTypeComplex:
+      return IntegerOf(type, data);
     case kTypeCurrency: return CurrencyValue{data.I64(0)};
     case kTypeSingle: return double{data.F32(0)};
     case kTypeDouble: return data.F64(0);
@@ -302,10 +314,13 @@ Value RowView::Get(size_t k) const {
 }
 
 std::optional<int32_t> RowView::Integer(size_t k) const {
-  const Value value = Get(k);
-  if (const auto* number = std::get_if<int32_t>(&value)) return *number;
-  if (const auto* truth = std::get_if<bool>(&value)) return *truth ? 1 : 0;
-  return std::nullopt;
+  const Column* column = columns_[k];
+  if (!column) return std::nullopt;
+  if (column->type == kTypeBoolean) return decoder_.HasValue(*column) ? 1 : 0;
+  if (!IsIntegerType(column->type)) return std::nullopt;
+  std::optional<ByteReader> field = decoder_.Field(*column);
+  if (!field) return std::nullopt;
+  return IntegerOf(column->type, *field);
 }
 
 std::optional<double> RowView::Date(size_t k) const {
@@ -333,12 +348,13 @@ bool RowView::BytesInto(size_t k, Bytes& out) const {
   if (!column || !HeldAsBytes(column->type)) return false;
   std::optional<ByteReader> field = decoder_.Field(*column);
   if (!field) return false;
+  auto assign = [&out](std::span<const uint8_t> bytes) {
+    out.assign(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+  };
   if (column->type == kTypeOle) {
-    LongValue value = ReadLongValue(decoder_.state(), *field);
-    out.assign(value.bytes().begin(), value.bytes().end());
+    assign(ReadLongValue(decoder_.state(), *field).bytes());
   } else {
-    auto bytes = field->Bytes(0, field->size());
-    out.assign(bytes.begin(), bytes.end());
+    assign(field->Bytes(0, field->size()));
   }
   return true;
 }

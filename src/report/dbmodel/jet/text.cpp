@@ -34,6 +34,11 @@ bool IsAscii(std::span<const uint8_t> bytes) {
   return any < 0x80;
 }
 
+void WidenAscii(std::span<const uint8_t> bytes, std::u16string& out) {
+  out.resize(bytes.size());
+  for (size_t i = 0; i < bytes.size(); ++i) out[i] = bytes[i];
+}
+
 void DecodeCp1252(std::span<const uint8_t> bytes, std::u16string& out) {
   out.resize(bytes.size());
   for (size_t i = 0; i < bytes.size(); ++i) out[i] = kCp1252[bytes[i]];
@@ -118,7 +123,7 @@ void DecodeUnicodeText(std::span<const uint8_t> bytes, std::u16string& out) {
 void DecodeCodePageText(std::span<const uint8_t> bytes, uint16_t code_page, std::u16string& out) {
   // ASCII bytes, the common case in every code page, widen as they are.
   if (IsAscii(bytes)) {
-    out.assign(bytes.begin(), bytes.end());
+    WidenAscii(bytes, out);
   } else if (code_page == 1252) {
     DecodeCp1252(bytes, out);
   } else if (code_page == 932) {
