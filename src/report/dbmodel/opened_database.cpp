@@ -4,7 +4,9 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
 #include <string_view>
+#include <utility>
 
 #include "platform/failure.h"
 #include "report/dbmodel/dao_values.h"
@@ -259,13 +261,18 @@ std::span<const QueryRow> OpenedDatabase::QueryRows(int32_t object_id) const {
         if (auto flag = row.Integer(6)) added.flag = static_cast<int16_t>(*flag);
         added.lv_extra = row.Integer(7);
       });
-      // Sort positions, not rows: each row then moves once.
-      std::vector<std::pair<std::optional<int32_t>, uint32_t>> positions;
-      positions.reserve(stored.size());
-      for (uint32_t i = 0; i < stored.size(); ++i) positions.emplace_back(stored[i].object_id, i);
-      std::sort(positions.begin(), positions.end());
+      // Sort keys, not rows: each row then moves once. A key is the
+      // ObjectId (a Null one first) and the stored position, so the rows
+      // of one query keep their stored order.
+      std::vector<std::pair<int64_t, uint32_t>> keys;
+      keys.reserve(stored.size());
+      for (uint32_t i = 0; i < stored.size(); ++i) {
+        const std::optional<int32_t>& id = stored[i].object_id;
+        keys.emplace_back(id ? int64_t{*id} : INT64_MIN, i);
+      }
+      std::sort(keys.begin(), keys.end());
       rows.reserve(stored.size());
-      for (const auto& [id, position] : positions) rows.push_back(std::move(stored[position]));
+      for (const auto& [id, position] : keys) rows.push_back(std::move(stored[position]));
     }
     query_rows_ = std::move(rows);
   }

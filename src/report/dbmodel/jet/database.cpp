@@ -295,6 +295,7 @@ std::vector<CatalogEntry> Database::ReadCatalog(std::span<const int16_t> types) 
     context.Check(table.FindColumn(required).has_value());
   }
   std::vector<CatalogEntry> entries;
+  entries.reserve(std::min<size_t>(table.row_count, 4096));
   bool types_checked = false;
   VisitRows(table, kCatalogColumns, [&](const RowView& row) {
     if (!types_checked) {

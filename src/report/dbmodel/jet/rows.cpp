@@ -184,16 +184,21 @@ class RowDecoder {
     return variable_offsets_;
   }
 
+  // Each count and position is checked against the row once; the entries
+  // are then read from the row's bytes up to the count, which lie inside.
   void ReadVariableOffsets() const {
     size_t n = row_.size();
     size_t count_at = mask_start_ - (format_.jet3 ? 1 : 2);
     row_.Check(mask_start_ >= format_.row_count_size + (format_.jet3 ? 1 : 2));
+    const uint8_t* bytes = row_.Bytes(0, count_at).data();
     if (!format_.jet3) {
       size_t count = row_.U16(count_at);
       row_.Check(count_at >= 2 * (count + 1));
       variable_offsets_.resize(count + 1);
+      const uint8_t* entry = bytes + count_at;
       for (size_t i = 0; i <= count; ++i) {
-        variable_offsets_[i] = row_.U16(count_at - 2 * (i + 1));
+        entry -= 2;
+        variable_offsets_[i] = entry[0] | (entry[1] << 8);
       }
       return;
     }
@@ -205,8 +210,8 @@ class RowDecoder {
     size_t jumps_used = 0;
     variable_offsets_.resize(count + 1);
     for (size_t i = 0; i <= count; ++i) {
-      while (jumps_used < jumps && row_.U8(count_at - 1 - jumps_used) == i) ++jumps_used;
-      variable_offsets_[i] = row_.U8(first_offset_at - i) + 256 * jumps_used;
+      while (jumps_used < jumps && bytes[count_at - 1 - jumps_used] == i) ++jumps_used;
+      variable_offsets_[i] = bytes[first_offset_at - i] + 256 * jumps_used;
     }
   }
 

@@ -28,15 +28,16 @@ constexpr std::array<char16_t, 256> MakeCp1252Table() {
 }
 constexpr std::array<char16_t, 256> kCp1252 = MakeCp1252Table();
 
-bool IsAscii(std::span<const uint8_t> bytes) {
-  uint8_t any = 0;
-  for (uint8_t b : bytes) any |= b;
-  return any < 0x80;
-}
-
-void WidenAscii(std::span<const uint8_t> bytes, std::u16string& out) {
+// Widens every byte into `out`, one pass; true when all were ASCII, which
+// reads the same in every code page.
+bool WidenAscii(std::span<const uint8_t> bytes, std::u16string& out) {
   out.resize(bytes.size());
-  for (size_t i = 0; i < bytes.size(); ++i) out[i] = bytes[i];
+  uint8_t any = 0;
+  for (size_t i = 0; i < bytes.size(); ++i) {
+    out[i] = bytes[i];
+    any |= bytes[i];
+  }
+  return any < 0x80;
 }
 
 void DecodeCp1252(std::span<const uint8_t> bytes, std::u16string& out) {
@@ -122,8 +123,8 @@ void DecodeUnicodeText(std::span<const uint8_t> bytes, std::u16string& out) {
 
 void DecodeCodePageText(std::span<const uint8_t> bytes, uint16_t code_page, std::u16string& out) {
   // ASCII bytes, the common case in every code page, widen as they are.
-  if (IsAscii(bytes)) {
-    WidenAscii(bytes, out);
+  if (WidenAscii(bytes, out)) {
+    return;
   } else if (code_page == 1252) {
     DecodeCp1252(bytes, out);
   } else if (code_page == 932) {
