@@ -182,21 +182,19 @@ const jet::TableDefinition* OpenedDatabase::FindSystemTable(std::u16string_view 
   return nullptr;
 }
 
-const TableInfo& OpenedDatabase::Table(size_t position) const {
-  if (!table_infos_[position]) {
-    const jet::CatalogEntry& entry = tables_[position];
-    auto info = std::make_unique<TableInfo>();
-    // Jet keeps the definition of a local table, and a copy of an ODBC
-    // link's remote definition (its Id then names the page); a link to
-    // another Jet or ISAM file has none here (its Id has bit 31 set).
-    if (entry.type == kObjectLocalTable || (entry.type == kObjectOdbcLink && entry.id >= 0)) {
-      info->definition = file_.ReadTableDefinition(entry.tdef_page());
-      info->listed_indexes = ListedIndexes(*info->definition);
-    }
-    info->properties = file_.ReadProperties(entry.lv_prop, kTableProperties);
-    IndexProperties(*info);
-    table_infos_[position] = std::move(info);
+const TableInfo& OpenedDatabase::ReadTable(size_t position) const {
+  const jet::CatalogEntry& entry = tables_[position];
+  auto info = std::make_unique<TableInfo>();
+  // Jet keeps the definition of a local table, and a copy of an ODBC
+  // link's remote definition (its Id then names the page); a link to
+  // another Jet or ISAM file has none here (its Id has bit 31 set).
+  if (entry.type == kObjectLocalTable || (entry.type == kObjectOdbcLink && entry.id >= 0)) {
+    info->definition = file_.ReadTableDefinition(entry.tdef_page());
+    info->listed_indexes = ListedIndexes(*info->definition);
   }
+  info->properties = file_.ReadProperties(entry.lv_prop, kTableProperties);
+  IndexProperties(*info);
+  table_infos_[position] = std::move(info);
   return *table_infos_[position];
 }
 
