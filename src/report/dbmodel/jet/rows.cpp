@@ -164,54 +164,58 @@ class RowDecoder {
   std::optional<ByteReader> Field(const Column& column) const {
     if (!HasValue(column)) return std::nullopt;
     if (column.fixed()) return row_.Sub(format_.row_count_size + column.fixed_offset, column.length);
-    const std::vector<size_t>& offsets = VariableOffsets();
-    if (column.variable_index + size_t{1} >= offsets.size()) return std::nullopt;
-    size_t start = offsets[column.variable_index];
-    size_t end = offsets[column.variable_index + 1];
+    if (!table_read_) ReadVariableTable();
+    if (column.variable_index >= variable_count_) return std::nullopt;
+    size_t start = VariableOffset(column.variable_index);
+    size_t end = VariableOffset(column.variable_index + size_t{1});
     row_.Check(start <= end);
     return row_.Sub(start, end - start);
   }
 
  private:
-  // The variable-length offset table, read on the first variable column
-  // asked for.
-  const std::vector<size_t>& VariableOffsets() const {
-    if (!offsets_read_) {
-      variable_offsets_.clear();
-      if (has_variable_columns_) ReadVariableOffsets();
-      offsets_read_ = true;
+  // Offset `i` (0 to variable_count_) of the variable-length offset table.
+  size_t VariableOffset(size_t i) const {
+    if (!format_.jet3) {
+      const uint8_t* entry = table_ + count_at_ - 2 * (i + 1);
+      return entry[0] | (entry[1] << 8);
     }
-    return variable_offsets_;
+    if (jumps_ == 0) return table_[first_offset_at_ - i];
+    return variable_offsets_[i];
   }
 
-  // Each count and position is checked against the row once; the entries
-  // are then read from the row's bytes up to the count, which lie inside.
-  void ReadVariableOffsets() const {
+  // The count and place of the variable-length offset table, read on the
+  // first variable column asked for. Each count and position is checked
+  // against the row once here; the entries, up to the count, then lie inside
+  // `table_`. Jet 3 rows of 256 bytes and more step their one-byte offsets
+  // with the jump table: those offsets are worked out here, in order.
+  // Once a row, so kept out of line: the reads that use it stay small.
+  [[gnu::noinline]] void ReadVariableTable() const {
+    table_read_ = true;
+    variable_count_ = 0;
+    if (!has_variable_columns_) return;
     size_t n = row_.size();
-    size_t count_at = mask_start_ - (format_.jet3 ? 1 : 2);
+    count_at_ = mask_start_ - (format_.jet3 ? 1 : 2);
     row_.Check(mask_start_ >= format_.row_count_size + (format_.jet3 ? 1 : 2));
-    const uint8_t* bytes = row_.Bytes(0, count_at).data();
+    table_ = row_.Bytes(0, count_at_).data();
     if (!format_.jet3) {
-      size_t count = row_.U16(count_at);
-      row_.Check(count_at >= 2 * (count + 1));
-      variable_offsets_.resize(count + 1);
-      const uint8_t* entry = bytes + count_at;
-      for (size_t i = 0; i <= count; ++i) {
-        entry -= 2;
-        variable_offsets_[i] = entry[0] | (entry[1] << 8);
-      }
+      size_t count = row_.U16(count_at_);
+      row_.Check(count_at_ >= 2 * (count + 1));
+      variable_count_ = count;
       return;
     }
-    size_t count = row_.U8(count_at);
+    size_t count = row_.U8(count_at_);
     size_t jumps = (n - 1) / 256;
-    row_.Check(count_at >= jumps + 1 + count);
-    size_t first_offset_at = count_at - jumps - 1;
-    if (first_offset_at - count < jumps * 256) --jumps;  // the last jump entry is a dummy
+    row_.Check(count_at_ >= jumps + 1 + count);
+    first_offset_at_ = count_at_ - jumps - 1;
+    if (first_offset_at_ - count < jumps * 256) --jumps;  // the last jump entry is a dummy
+    variable_count_ = count;
+    jumps_ = jumps;
+    if (jumps == 0) return;
     size_t jumps_used = 0;
     variable_offsets_.resize(count + 1);
     for (size_t i = 0; i <= count; ++i) {
-      while (jumps_used < jumps && bytes[count_at - 1 - jumps_used] == i) ++jumps_used;
-      variable_offsets_[i] = bytes[first_offset_at - i] + 256 * jumps_used;
+      while (jumps_used < jumps && table_[count_at_ - 1 - jumps_used] == i) ++jumps_used;
+      variable_offsets_[i] = table_[first_offset_at_ - i] + 256 * jumps_used;
     }
   }
 
@@ -222,8 +226,14 @@ class RowDecoder {
   size_t columns_in_row_ = 0;
   size_t mask_size_ = 0;
   size_t mask_start_ = 0;
-  mutable bool offsets_read_ = false;
-  std::vector<size_t>& variable_offsets_;
+  // The variable-length offset table, once read.
+  mutable bool table_read_ = false;
+  mutable size_t variable_count_ = 0;
+  mutable size_t count_at_ = 0;
+  mutable size_t first_offset_at_ = 0;  // Jet 3
+  mutable size_t jumps_ = 0;            // Jet 3: jump entries in use
+  mutable const uint8_t* table_ = nullptr;
+  std::vector<size_t>& variable_offsets_;  // Jet 3 rows with jumps
 };
 
 namespace {
