@@ -114,6 +114,8 @@ std::vector<uint32_t> TablePages(const State& state, const TableDefinition& tabl
   return pages;
 }
 
+}  // namespace
+
 // Row layout (offsets from the row's start; n = row length, m = null mask
 // length = (columns in the row + 7) / 8):
 //
@@ -132,8 +134,6 @@ std::vector<uint32_t> TablePages(const State& state, const TableDefinition& tabl
 // is Null; a Boolean's value is its bit. Jet 3 offsets are one byte; the
 // jump table (j = (n-1)/256 entries, the last possibly a dummy) lists, per
 // 256-byte step, the first variable column past it.
-}  // namespace
-
 class RowDecoder {
  public:
   // `offsets` is scratch space, reused from row to row.
