@@ -9,12 +9,16 @@
 #include "gateway/form_input.h"
 #include "gateway/request_environment.h"
 #include "gateway/response_writer.h"
+#include "platform/never_destroyed.h"
 
 namespace jetstruct::gateway {
 
 using namespace std::string_view_literals;
 
-std::u16string ErrorText;
+namespace {
+platform::NeverDestroyed<std::u16string> error_text;
+}  // namespace
+std::u16string& ErrorText = *error_text;
 
 namespace {
 
@@ -48,7 +52,7 @@ void WriteErrorPage() noexcept {
   lseek(StdOutHandle, 0, SEEK_SET);
   Attempt([] { WritePageHead(u"内部エラー"sv); });
   Attempt([] {
-    WriteLine(JoinText({u"<H1>"sv, EscapeHtml(RequestEnvironment.SCRIPT_NAME), u"のエラー</H1><hr>"sv}));
+    WriteLine(JoinText({u"<H1>"sv, EscapeHtml(RequestEnvironment.SCRIPT_NAME.text()), u"のエラー</H1><hr>"sv}));
   });
   Attempt([] { WriteLine(u"次に示したような内部エラーが発生しました。"sv); });
   Attempt([] { WriteLine(JoinText({u"<PRE>"sv, EscapeHtml(ErrorText), u"</PRE><hr>"sv})); });

@@ -1,6 +1,7 @@
 // The engine, its default workspace and the open Database.
 #include <memory>
 
+#include "platform/never_destroyed.h"
 #include "report/dbmodel/dao_values.h"
 #include "report/dbmodel/model.h"
 #include "report/dbmodel/opened_database.h"
@@ -38,7 +39,11 @@ class JetDatabase final : public Database {
 class DefaultWorkspace final : public Workspace {
  public:
   std::unique_ptr<Database> OpenDatabase(const Text& name) override {
-    return std::make_unique<JetDatabase>(std::make_shared<const OpenedDatabase>(name));
+    // Opened before anything is allocated for it: a failed open, the common
+    // failure of a request, then has nothing here to release on its way to
+    // the trap.
+    OpenedDatabase opened(name);
+    return std::make_unique<JetDatabase>(std::make_shared<const OpenedDatabase>(std::move(opened)));
   }
 };
 
@@ -61,8 +66,8 @@ class JetEngine final : public Engine {
 }  // namespace
 
 Engine& DBEngine() {
-  static JetEngine engine;
-  return engine;
+  static platform::NeverDestroyed<JetEngine> engine;
+  return *engine;
 }
 
 }  // namespace jetstruct::dbmodel

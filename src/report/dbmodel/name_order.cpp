@@ -1,5 +1,6 @@
 #include "report/dbmodel/name_order.h"
 
+#include <algorithm>
 #include <compare>
 #include <cstdint>
 
@@ -70,6 +71,12 @@ size_t PassedOverCount(std::u16string_view name) {
 }  // namespace
 
 bool NameBefore(std::u16string_view a, std::u16string_view b) {
+  // A beginning both names share weighs the same at every level, so only
+  // what follows it decides (catalog names share "MSys", "~sq_" ...).
+  const size_t common =
+      static_cast<size_t>(std::mismatch(a.begin(), a.end(), b.begin(), b.end()).first - a.begin());
+  a.remove_prefix(common);
+  b.remove_prefix(common);
   if (auto order = ComparePrimary(a, b); order != 0) return order < 0;
   if (auto order = CompareCase(a, b); order != 0) return order < 0;
   if (auto order = PassedOverCount(a) <=> PassedOverCount(b); order != 0) return order < 0;

@@ -4,7 +4,9 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
 #include <string_view>
+#include <utility>
 
 #include "platform/failure.h"
 #include "report/dbmodel/dao_values.h"
@@ -30,6 +32,7 @@ bool SameName(std::u16string_view a, std::u16string_view b) {
   if (a.size() != b.size()) return false;
   for (size_t i = 0; i < a.size(); ++i) {
     char16_t x = a[i], y = b[i];
+    if (x == y) continue;  // the common case: no letter case to fold
     if (x >= u'a' && x <= u'z') x = static_cast<char16_t>(x - 0x20);
     if (y >= u'a' && y <= u'z') y = static_cast<char16_t>(y - 0x20);
     if (x != y) return false;
@@ -44,11 +47,17 @@ std::string PathOf(const Text& name) {
   return Utf8Path(name);
 }
 
-void SortByName(std::vector<jet::CatalogEntry>& entries) {
-  std::stable_sort(entries.begin(), entries.end(),
-                   [](const jet::CatalogEntry& a, const jet::CatalogEntry& b) {
-                     return NameBefore(a.name, b.name);
-                   });
+// The entries of `positions` in `catalog`, in name order (stable), each
+// moved once.
+std::vector<jet::CatalogEntry> SortedByName(std::vector<jet::CatalogEntry>& catalog,
+                                            std::vector<uint32_t>& positions) {
+  std::stable_sort(positions.begin(), positions.end(), [&](uint32_t a, uint32_t b) {
+    return NameBefore(catalog[a].name, catalog[b].name);
+  });
+  std::vector<jet::CatalogEntry> sorted;
+  sorted.reserve(positions.size());
+  for (uint32_t position : positions) sorted.push_back(std::move(catalog[position]));
+  return sorted;
 }
 
 // The logical indexes DAO lists, in stored order: all but the foreign-key
@@ -64,23 +73,14 @@ std::vector<size_t> ListedIndexes(const jet::TableDefinition& definition) {
   return listed;
 }
 
-// The QueryRow of one MSysQueries row read with kQueryColumns.
-QueryRow ToQueryRow(jet::Row&& row) {
-  QueryRow converted;
-  converted.object_id = OptionalInteger(row.values[0]);
-  if (auto attribute = OptionalInteger(row.values[1])) {
-    converted.attribute = static_cast<uint8_t>(*attribute);
-  }
-  if (auto* order = std::get_if<jet::Bytes>(&row.values[2])) {
-    converted.order.emplace(order->begin(), order->end());
-  }
-  converted.name1 = OptionalText(std::move(row.values[3]));
-  converted.name2 = OptionalText(std::move(row.values[4]));
-  converted.expression = OptionalText(std::move(row.values[5]));
-  if (auto flag = OptionalInteger(row.values[6])) converted.flag = static_cast<int16_t>(*flag);
-  converted.lv_extra = OptionalInteger(row.values[7]);
-  return converted;
+// A Text or Memo value of a row into `text`; nothing for Null (or a value
+// of another kind).
+void ReadText(const jet::RowView& row, size_t k, std::optional<std::u16string>& text) {
+  if (!row.TextInto(k, text.emplace())) text.reset();
 }
+
+// Rows reserved ahead for MSysQueries, whatever count its definition claims.
+constexpr uint32_t kMaxStoredQueryRows = 4096;
 
 const jet::Property* FindIn(const jet::PropertySet* set, std::u16string_view name) {
   if (!set) return nullptr;
@@ -135,7 +135,10 @@ OpenedDatabase::OpenedDatabase(const Text& name)
       path_(PathOf(name)),
       file_(jet::Database::Open(path_, name)),
       updatable_(access(path_.c_str(), W_OK) == 0) {
-  std::vector<jet::CatalogEntry> catalog = file_.ReadCatalog();
+  // The Tables container, and what it may hold.
+  static constexpr int16_t kModelTypes[] = {kObjectContainer, kObjectLocalTable, kObjectLink,
+                                            kObjectOdbcLink, kObjectQuery};
+  std::vector<jet::CatalogEntry> catalog = file_.ReadCatalog(kModelTypes);
   const auto tables_container =
       std::find_if(catalog.begin(), catalog.end(), [](const jet::CatalogEntry& entry) {
         return entry.type == kObjectContainer && entry.parent_id == kContainerParent &&
@@ -143,23 +146,26 @@ OpenedDatabase::OpenedDatabase(const Text& name)
       });
   if (tables_container == catalog.end()) Raise(jet::kFailureCorrupt);
   const int32_t tables_id = tables_container->id;
-  for (jet::CatalogEntry& entry : catalog) {
+  std::vector<uint32_t> tables;
+  std::vector<uint32_t> queries;
+  for (uint32_t i = 0; i < catalog.size(); ++i) {
+    const jet::CatalogEntry& entry = catalog[i];
     if (entry.parent_id != tables_id) continue;
     switch (entry.type) {
       case kObjectLocalTable:
       case kObjectLink:
       case kObjectOdbcLink:
-        tables_.push_back(std::move(entry));
+        tables.push_back(i);
         break;
       case kObjectQuery:
-        queries_.push_back(std::move(entry));
+        queries.push_back(i);
         break;
       default:
         break;
     }
   }
-  SortByName(tables_);
-  SortByName(queries_);
+  tables_ = SortedByName(catalog, tables);
+  queries_ = SortedByName(catalog, queries);
   table_infos_.resize(tables_.size());
   query_properties_.resize(queries_.size());
   stored_queries_.resize(queries_.size());
@@ -176,21 +182,19 @@ const jet::TableDefinition* OpenedDatabase::FindSystemTable(std::u16string_view 
   return nullptr;
 }
 
-const TableInfo& OpenedDatabase::Table(size_t position) const {
-  if (!table_infos_[position]) {
-    const jet::CatalogEntry& entry = tables_[position];
-    auto info = std::make_unique<TableInfo>();
-    // Jet keeps the definition of a local table, and a copy of an ODBC
-    // link's remote definition (its Id then names the page); a link to
-    // another Jet or ISAM file has none here (its Id has bit 31 set).
-    if (entry.type == kObjectLocalTable || (entry.type == kObjectOdbcLink && entry.id >= 0)) {
-      info->definition = file_.ReadTableDefinition(entry.tdef_page());
-      info->listed_indexes = ListedIndexes(*info->definition);
-    }
-    info->properties = file_.ReadProperties(entry.lv_prop, kTableProperties);
-    IndexProperties(*info);
-    table_infos_[position] = std::move(info);
+const TableInfo& OpenedDatabase::ReadTable(size_t position) const {
+  const jet::CatalogEntry& entry = tables_[position];
+  auto info = std::make_unique<TableInfo>();
+  // Jet keeps the definition of a local table, and a copy of an ODBC
+  // link's remote definition (its Id then names the page); a link to
+  // another Jet or ISAM file has none here (its Id has bit 31 set).
+  if (entry.type == kObjectLocalTable || (entry.type == kObjectOdbcLink && entry.id >= 0)) {
+    info->definition = file_.ReadTableDefinition(entry.tdef_page());
+    info->listed_indexes = ListedIndexes(*info->definition);
   }
+  info->properties = file_.ReadProperties(entry.lv_prop, kTableProperties);
+  IndexProperties(*info);
+  table_infos_[position] = std::move(info);
   return *table_infos_[position];
 }
 
@@ -201,22 +205,24 @@ const std::vector<RelationInfo>& OpenedDatabase::Relations() const {
     static constexpr std::array<std::u16string_view, 7> kColumns = {
         u"szRelationship",    u"grbit", u"icolumn", u"szObject", u"szColumn", u"szReferencedObject",
         u"szReferencedColumn"};
-    for (const jet::Row& row : file_.ReadRows(*definition, kColumns)) {
-      const Text name = TextValue(row.values[0]);
+    Text name;
+    file_.VisitRows(*definition, kColumns, [&](const jet::RowView& row) {
+      if (!row.TextInto(0, name)) name.clear();
       auto relation = std::find_if(relations.begin(), relations.end(),
                                    [&](const RelationInfo& r) { return r.name == name; });
       if (relation == relations.end()) {
-        RelationInfo added;
+        RelationInfo& added = relations.emplace_back();
         added.name = name;
-        added.attributes = IntegerValue(row.values[1]);
-        added.foreign_table = TextValue(row.values[3]);
-        added.table = TextValue(row.values[5]);
-        relations.push_back(std::move(added));
+        added.attributes = row.Integer(1).value_or(0);
+        row.TextInto(3, added.foreign_table);
+        row.TextInto(5, added.table);
         relation = relations.end() - 1;
       }
-      relation->fields.push_back(
-          {IntegerValue(row.values[2]), TextValue(row.values[6]), TextValue(row.values[4])});
-    }
+      RelationInfo::FieldPair& pair = relation->fields.emplace_back();
+      pair.position = row.Integer(2).value_or(0);
+      row.TextInto(6, pair.name);
+      row.TextInto(4, pair.foreign_name);
+    });
   }
   for (RelationInfo& relation : relations) {
     std::stable_sort(relation.fields.begin(), relation.fields.end(),
@@ -240,18 +246,32 @@ std::span<const QueryRow> OpenedDatabase::QueryRows(int32_t object_id) const {
       static constexpr std::array<std::u16string_view, 8> kQueryColumns = {
           u"ObjectId", u"Attribute",  u"Order", u"Name1",
           u"Name2",    u"Expression", u"Flag",  u"LvExtra"};
-      std::vector<jet::Row> stored = file_.ReadRows(*definition, kQueryColumns);
-      // Sort positions, not rows: each row is then converted once, in place.
-      std::vector<std::pair<std::optional<int32_t>, uint32_t>> order;
-      order.reserve(stored.size());
+      std::vector<QueryRow> stored;
+      stored.reserve(std::min(definition->row_count, kMaxStoredQueryRows));
+      jet::Bytes order;
+      file_.VisitRows(*definition, kQueryColumns, [&](const jet::RowView& row) {
+        QueryRow& added = stored.emplace_back();
+        added.object_id = row.Integer(0);
+        if (auto attribute = row.Integer(1)) added.attribute = static_cast<uint8_t>(*attribute);
+        if (row.BytesInto(2, order)) added.order.emplace(order.begin(), order.end());
+        ReadText(row, 3, added.name1);
+        ReadText(row, 4, added.name2);
+        ReadText(row, 5, added.expression);
+        if (auto flag = row.Integer(6)) added.flag = static_cast<int16_t>(*flag);
+        added.lv_extra = row.Integer(7);
+      });
+      // Sort keys, not rows: each row then moves once. A key is the
+      // ObjectId (a Null one first) and the stored position, so the rows
+      // of one query keep their stored order.
+      std::vector<std::pair<int64_t, uint32_t>> keys;
+      keys.reserve(stored.size());
       for (uint32_t i = 0; i < stored.size(); ++i) {
-        order.emplace_back(OptionalInteger(stored[i].values[0]), i);
+        const std::optional<int32_t>& id = stored[i].object_id;
+        keys.emplace_back(id ? int64_t{*id} : INT64_MIN, i);
       }
-      std::sort(order.begin(), order.end());
+      std::sort(keys.begin(), keys.end());
       rows.reserve(stored.size());
-      for (const auto& [id, position] : order) {
-        rows.push_back(ToQueryRow(std::move(stored[position])));
-      }
+      for (const auto& [id, position] : keys) rows.push_back(std::move(stored[position]));
     }
     query_rows_ = std::move(rows);
   }

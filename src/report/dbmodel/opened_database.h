@@ -61,7 +61,10 @@ class OpenedDatabase {
   const std::vector<jet::CatalogEntry>& queries() const { return queries_; }
 
   // Read on first use, then kept; `position` indexes tables() or queries().
-  const TableInfo& Table(size_t position) const;
+  const TableInfo& Table(size_t position) const {
+    if (const auto& info = table_infos_[position]) return *info;  // asked for many times
+    return ReadTable(position);
+  }
   const std::vector<RelationInfo>& Relations() const;
   const StoredQuery& Query(size_t position) const;
   const std::vector<jet::PropertySet>& QueryProperties(size_t position) const;
@@ -72,6 +75,7 @@ class OpenedDatabase {
   // The definition of Jet's table of that name (read once, shared with its
   // TableDef), or null when the file has none.
   const jet::TableDefinition* FindSystemTable(std::u16string_view name) const;
+  const TableInfo& ReadTable(size_t position) const;
   std::span<const QueryRow> QueryRows(int32_t object_id) const;
 
   Text name_;

@@ -8,6 +8,7 @@ namespace jetstruct::dbmodel {
 namespace {
 
 constexpr int16_t kDefaultOdbcTimeout = 60;
+constexpr std::u16string_view kOdbcTimeout = u"ODBCTimeout";
 
 class JetQueryDef final : public QueryDef {
  public:
@@ -26,7 +27,7 @@ class JetQueryDef final : public QueryDef {
     for (const jet::PropertySet& set : database_->QueryProperties(query_)) {
       if (set.kind != jet::kPropertiesOfObject) continue;
       for (const jet::Property& property : set.properties) {
-        if (property.name == u"ODBCTimeout") {
+        if (property.name == kOdbcTimeout) {
           return static_cast<int16_t>(IntegerValue(property.value));
         }
       }

@@ -13,18 +13,6 @@ int32_t IntegerValue(const jet::Value& value) {
   return 0;
 }
 
-std::optional<int32_t> OptionalInteger(const jet::Value& value) {
-  if (std::holds_alternative<int32_t>(value) || std::holds_alternative<bool>(value)) {
-    return IntegerValue(value);
-  }
-  return std::nullopt;
-}
-
-std::optional<std::u16string> OptionalText(jet::Value&& value) {
-  if (auto* text = std::get_if<std::u16string>(&value)) return std::move(*text);
-  return std::nullopt;
-}
-
 Variant VariantValue(const jet::Value& value) {
   if (const auto* text = std::get_if<std::u16string>(&value)) return *text;
   if (const auto* number = std::get_if<int32_t>(&value)) return *number;

@@ -19,10 +19,6 @@ std::u16string TextValue(const jet::Value& value);
 // and any other kind.
 int32_t IntegerValue(const jet::Value& value);
 
-// The same, empty for Null (or a value of another kind).
-std::optional<int32_t> OptionalInteger(const jet::Value& value);
-std::optional<std::u16string> OptionalText(jet::Value&& value);
-
 // A property value as the model's varying value: text, integer, truth,
 // number, date or Null as stored; other kinds (binary ...) as "".
 Variant VariantValue(const jet::Value& value);

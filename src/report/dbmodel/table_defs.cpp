@@ -8,6 +8,9 @@
 namespace jetstruct::dbmodel {
 namespace {
 
+// Property names as string_view literals: their length known when compiled.
+using std::literals::string_view_literals::operator""sv;
+
 Text PropertyText(const jet::Property* property) {
   return property ? TextValue(property->value) : Text();
 }
@@ -30,12 +33,12 @@ class TableField final : public Field {
   Text Name() const override { return column().name; }
   Text SourceField() const override { return column().name; }
   Text SourceTable() const override { return database_->tables()[table_].name; }
-  Text ValidationRule() const override { return PropertyText(Find(u"ValidationRule")); }
-  Text ValidationText() const override { return PropertyText(Find(u"ValidationText")); }
+  Text ValidationRule() const override { return PropertyText(Find(u"ValidationRule"sv)); }
+  Text ValidationText() const override { return PropertyText(Find(u"ValidationText"sv)); }
   Text ForeignName() const override { RaiseModelFailure(kNotSupported); }
-  Truth AllowZeroLength() const override { return PropertyTruth(u"AllowZeroLength"); }
+  Truth AllowZeroLength() const override { return PropertyTruth(u"AllowZeroLength"sv); }
   Truth DataUpdatable() const override { return kFalse; }
-  Truth Required() const override { return PropertyTruth(u"Required"); }
+  Truth Required() const override { return PropertyTruth(u"Required"sv); }
   int16_t Type() const override { return FieldType(column().type); }
   int16_t OrdinalPosition() const override { return static_cast<int16_t>(column_); }
   int32_t Size() const override {
@@ -51,7 +54,7 @@ class TableField final : public Field {
   }
   int32_t Attributes() const override { return FieldAttributes(column().flags); }
   Variant DefaultValue() const override {
-    const jet::Property* found = Find(u"DefaultValue");
+    const jet::Property* found = Find(u"DefaultValue"sv);
     return found ? VariantValue(found->value) : Variant(Text());
   }
 
@@ -134,10 +137,10 @@ class JetTableDef final : public TableDef {
   }
   Text SourceTableName() const override { return is_link() ? entry().foreign_name : Text(); }
   Text ValidationRule() const override {
-    return PropertyText(database_->Table(table_).OwnProperty(u"ValidationRule"));
+    return PropertyText(database_->Table(table_).OwnProperty(u"ValidationRule"sv));
   }
   Text ValidationText() const override {
-    return PropertyText(database_->Table(table_).OwnProperty(u"ValidationText"));
+    return PropertyText(database_->Table(table_).OwnProperty(u"ValidationText"sv));
   }
   Truth Updatable() const override {
     return ToTruth(!is_link() && !IsEngineSystemTable(entry().flags) && database_->updatable());

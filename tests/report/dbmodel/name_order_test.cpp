@@ -38,8 +38,16 @@ INSTANTIATE_TEST_SUITE_P(Pairs, NameOrderTest,
                              {"Latin1SymbolIsPunctuation", u"\u00a7x", u"PrimaryKey"},
                              {"AccentedLetterWithItsBase", u"\u00e9t\u00e9", u"f"},
                              {"UnaccentedFirstOnTie", u"ete", u"\u00e9t\u00e9"},
+                             {"SharedBeginningThenCase", u"MSysorders", u"MSysOrders"},
+                             {"SharedBeginningThenHyphen", u"a-coop", u"a-co-op"},
+                             {"SharedHyphenThenLetter", u"co-opA", u"coopB"},
                          }),
                          [](const auto& info) { return info.param.label; });
+
+TEST(NameOrderTest, ANameIsNotBeforeItself) {
+  EXPECT_FALSE(NameBefore(u"Orders", u"Orders"));
+  EXPECT_FALSE(NameBefore(u"", u""));
+}
 
 TEST(NameOrderTest, SortsAFamiliarCatalog) {
   std::vector<std::u16string> names = {u"Orders",        u"MSysObjects", u"Categories",

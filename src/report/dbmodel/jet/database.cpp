@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstring>
@@ -185,16 +186,19 @@ bool IsFolder(const std::string& path) {
   return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
-[[noreturn]] void RaiseOpenFailure(int error, const std::string& path, const std::u16string& name) {
+// The failure of an open of `path` that the system refused with `error`.
+// Only the number is made here: the caller raises it, so that the failure
+// leaves no frame and nothing to release between the open and the trap.
+int32_t OpenFailureNumber(int error, const std::string& path) {
   switch (error) {
     case ENOENT:
-      RaiseFailure(IsFolder(FolderOf(path)) ? kFailureFileNotFound : kFailureInvalidPath, name);
+      return IsFolder(FolderOf(path)) ? kFailureFileNotFound : kFailureInvalidPath;
     case ENOTDIR:
     case ENAMETOOLONG:
     case ELOOP:
-      RaiseFailure(kFailureInvalidPath, name);
+      return kFailureInvalidPath;
     default:
-      RaiseFailure(kFailureCannotOpen, name);
+      return kFailureCannotOpen;
   }
 }
 
@@ -204,12 +208,12 @@ Database Database::Open(const std::string& path, std::u16string name) {
   if (path.empty()) RaiseFailure(kFailureFileNotFound, name);
   if (path.find('\0') != std::string::npos) RaiseFailure(kFailureInvalidPath, name);
   struct stat st;
-  if (::stat(path.c_str(), &st) != 0) RaiseOpenFailure(errno, path, name);
+  if (::stat(path.c_str(), &st) != 0) RaiseFailure(OpenFailureNumber(errno, path), name);
   if (!S_ISREG(st.st_mode)) RaiseFailure(kFailureCannotOpen, name);
   // O_NONBLOCK: should the path turn into a FIFO after the check, the open
   // must not wait for a writer.
   int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
-  if (fd < 0) RaiseOpenFailure(errno, path, name);
+  if (fd < 0) RaiseFailure(OpenFailureNumber(errno, path), name);
   auto source = std::make_unique<FileSource>(fd);
   if (!source->regular()) RaiseFailure(kFailureCannotOpen, name);
   return Database(OpenState(std::move(source), std::move(name)));
@@ -236,6 +240,12 @@ std::vector<Row> Database::ReadRows(const TableDefinition& table,
   return DecodeRows(*state_, table, column_names);
 }
 
+void Database::VisitRows(const TableDefinition& table,
+                         std::span<const std::u16string_view> column_names,
+                         const RowVisitor& visit) const {
+  jet::VisitRows(*state_, table, column_names, visit);
+}
+
 std::vector<PropertySet> Database::ReadProperties(
     std::string_view block, std::span<const std::u16string_view> names) const {
   return DecodeProperties(*state_, block, names);
@@ -251,63 +261,67 @@ std::u16string Database::DecodeText(std::string_view bytes) const {
 namespace jetstruct::jet {
 namespace {
 
-// Values of the catalog, by the type the catalog's columns have.
-int32_t IntegerOf(const ByteReader& context, const Value& value) {
-  if (std::holds_alternative<Null>(value)) return 0;
-  context.Check(std::holds_alternative<int32_t>(value));
-  return std::get<int32_t>(value);
-}
-
-std::optional<double> DateOf(const ByteReader& context, const Value& value) {
-  if (std::holds_alternative<Null>(value)) return std::nullopt;
-  context.Check(std::holds_alternative<DateValue>(value));
-  return std::get<DateValue>(value).days;
-}
-
-std::u16string TextOf(const ByteReader& context, Value& value) {
-  if (std::holds_alternative<Null>(value)) return {};
-  context.Check(std::holds_alternative<std::u16string>(value));
-  return std::move(std::get<std::u16string>(value));
-}
-
-Bytes BytesOf(const ByteReader& context, Value& value) {
-  if (std::holds_alternative<Null>(value)) return {};
-  context.Check(std::holds_alternative<Bytes>(value));
-  return std::move(std::get<Bytes>(value));
-}
-
 constexpr uint32_t kCatalogPage = 2;
 constexpr std::u16string_view kCatalogColumns[] = {
     u"Id",         u"ParentId", u"Name",    u"Type",        u"Flags",  u"DateCreate",
     u"DateUpdate", u"Database", u"Connect", u"ForeignName", u"LvProp",
 };
+enum CatalogColumn : size_t {
+  kId, kParentId, kName, kType, kFlags, kDateCreate, kDateUpdate, kDatabase, kConnect,
+  kForeignName, kLvProp,
+};
+
+// Whether a catalog column has the type its values are read as (a column
+// the table lacks is Null throughout, which any reading takes).
+bool CatalogTypeFits(CatalogColumn column, uint8_t type) {
+  if (type == 0) return true;
+  switch (column) {
+    case kId: case kParentId: case kType: case kFlags:
+      return type == kTypeByte || type == kTypeInteger || type == kTypeLong ||
+             type == kTypeComplex;
+    case kDateCreate: case kDateUpdate:
+      return type == kTypeDateTime;
+    case kName: case kDatabase: case kConnect: case kForeignName:
+      return type == kTypeText || type == kTypeMemo;
+    case kLvProp:
+      return type == kTypeBinary || type == kTypeOle;
+  }
+  return false;
+}
 
 }  // namespace
 
-std::vector<CatalogEntry> Database::ReadCatalog() const {
+std::vector<CatalogEntry> Database::ReadCatalog(std::span<const int16_t> types) const {
   TableDefinition table = DecodeTableDefinition(*state_, kCatalogPage);
   ByteReader context({}, state_->name);
   for (std::u16string_view required : {u"Id", u"Name", u"Type"}) {
     context.Check(table.FindColumn(required).has_value());
   }
-  std::vector<Row> rows = DecodeRows(*state_, table, kCatalogColumns);
   std::vector<CatalogEntry> entries;
-  entries.reserve(rows.size());
-  for (Row& row : rows) {
-    std::vector<Value>& v = row.values;
+  entries.reserve(std::min<size_t>(table.row_count, 4096));
+  bool types_checked = false;
+  VisitRows(table, kCatalogColumns, [&](const RowView& row) {
+    if (!types_checked) {
+      for (size_t k = 0; k < std::size(kCatalogColumns); ++k) {
+        context.Check(CatalogTypeFits(static_cast<CatalogColumn>(k), row.Type(k)));
+      }
+      types_checked = true;
+    }
+    const auto type = static_cast<int16_t>(row.Integer(kType).value_or(0));
+    if (!types.empty() && std::find(types.begin(), types.end(), type) == types.end()) return;
     CatalogEntry& entry = entries.emplace_back();
-    entry.id = IntegerOf(context, v[0]);
-    entry.parent_id = IntegerOf(context, v[1]);
-    entry.name = TextOf(context, v[2]);
-    entry.type = static_cast<int16_t>(IntegerOf(context, v[3]));
-    entry.flags = IntegerOf(context, v[4]);
-    entry.date_create = DateOf(context, v[5]);
-    entry.date_update = DateOf(context, v[6]);
-    entry.database = TextOf(context, v[7]);
-    entry.connect = TextOf(context, v[8]);
-    entry.foreign_name = TextOf(context, v[9]);
-    entry.lv_prop = BytesOf(context, v[10]);
-  }
+    entry.type = type;
+    entry.id = row.Integer(kId).value_or(0);
+    entry.parent_id = row.Integer(kParentId).value_or(0);
+    row.TextInto(kName, entry.name);
+    entry.flags = row.Integer(kFlags).value_or(0);
+    entry.date_create = row.Date(kDateCreate);
+    entry.date_update = row.Date(kDateUpdate);
+    row.TextInto(kDatabase, entry.database);
+    row.TextInto(kConnect, entry.connect);
+    row.TextInto(kForeignName, entry.foreign_name);
+    row.BytesInto(kLvProp, entry.lv_prop);
+  });
   return entries;
 }
 

@@ -16,6 +16,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <span>
@@ -240,6 +241,41 @@ struct Row {
   std::vector<Value> values;
 };
 
+class RowDecoder;  // the located bytes of one row
+
+// One live row as Database::VisitRows hands it to its visitor, valid during
+// that call only. Nothing of it is decoded until asked for; `k` is a
+// position among the columns asked for, and a column the table lacks is
+// Null in every row. Each read checks the row's bytes as it goes and raises
+// 3049 on damage; a typed read of a value of another kind gives nothing.
+class RowView {
+ public:
+  RowView(const RowDecoder& decoder, std::span<const Column* const> columns)
+      : decoder_(decoder), columns_(columns) {}
+
+  // The column's type (a ColumnType); 0 for a column the table lacks.
+  uint8_t Type(size_t k) const { return columns_[k] ? columns_[k]->type : 0; }
+  // The value, as ReadRows gives it.
+  Value Get(size_t k) const;
+  // A Byte, Integer or Long value (a Boolean as 1 or 0); nullopt for Null or
+  // a value of another kind.
+  std::optional<int32_t> Integer(size_t k) const;
+  // The days of a DateTime value; nullopt for Null or another kind.
+  std::optional<double> Date(size_t k) const;
+  // A Text or Memo value decoded into `out`, replacing what it held; false,
+  // with `out` untouched, for Null or another kind.
+  bool TextInto(size_t k, std::u16string& out) const;
+  // The bytes of a value Get gives as Bytes (Binary, OLE ...) into `out`;
+  // false, with `out` untouched, for Null or another kind.
+  bool BytesInto(size_t k, Bytes& out) const;
+
+ private:
+  const RowDecoder& decoder_;
+  std::span<const Column* const> columns_;
+};
+
+using RowVisitor = std::function<void(const RowView&)>;
+
 struct DatabaseState;  // the open file and what was read from its header
 
 class Database {
@@ -265,9 +301,10 @@ class Database {
   const HeaderFacts& header() const;
   const std::u16string& name() const;
 
-  // Every row of MSysObjects, in stored order. Raises 3049 when the
-  // catalog cannot be read.
-  std::vector<CatalogEntry> ReadCatalog() const;
+  // The rows of MSysObjects of the types given (every row when none are
+  // given), in stored order; the rows of other types are not decoded
+  // beyond their Type. Raises 3049 when the catalog cannot be read.
+  std::vector<CatalogEntry> ReadCatalog(std::span<const int16_t> types = {}) const;
 
   // The table definition starting at `tdef_page`. Raises 3049 when it is
   // not a valid table definition.
@@ -280,10 +317,17 @@ class Database {
   std::vector<Row> ReadRows(const TableDefinition& table,
                             std::span<const std::u16string_view> column_names) const;
 
+  // The same rows, in the same order, each handed to `visit` as it is
+  // found, its values decoded only as the visitor reads them. ReadRows
+  // collects what this hands over.
+  void VisitRows(const TableDefinition& table, std::span<const std::u16string_view> column_names,
+                 const RowVisitor& visit) const;
+
   // Decodes a property block (MSysObjects.LvProp): every set, with the
   // properties of the names given (exact names; all of them when none are
-  // given), in stored order. An empty block gives no sets. Raises 3049 when
-  // the block is damaged, whichever properties are asked for.
+  // given), in stored order; when names are given, a set that holds none of
+  // them is left out. An empty block gives no sets. Raises 3049 when the
+  // block is damaged, whichever properties are asked for.
   std::vector<PropertySet> ReadProperties(
       std::string_view block, std::span<const std::u16string_view> names = {}) const;
 

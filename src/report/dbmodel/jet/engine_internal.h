@@ -71,6 +71,8 @@ class TextDecoder {
  public:
   TextDecoder(bool jet3, uint16_t code_page) : jet3_(jet3), code_page_(code_page) {}
   std::u16string Decode(std::span<const uint8_t> bytes) const;
+  // The same into `out`, whose old content goes (its buffer is reused).
+  void DecodeInto(std::span<const uint8_t> bytes, std::u16string& out) const;
   uint16_t code_page() const { return code_page_; }
 
  private:
@@ -78,10 +80,11 @@ class TextDecoder {
   uint16_t code_page_;
 };
 
-// UCS-2 little-endian text, or the compressed form (leading FF FE).
-std::u16string DecodeUnicodeText(std::span<const uint8_t> bytes);
-// Single- or double-byte code page text; 1252 and 932 built in.
-std::u16string DecodeCodePageText(std::span<const uint8_t> bytes, uint16_t code_page);
+// UCS-2 little-endian text, or the compressed form (leading FF FE), into
+// `out`.
+void DecodeUnicodeText(std::span<const uint8_t> bytes, std::u16string& out);
+// Single- or double-byte code page text, into `out`; 1252 and 932 built in.
+void DecodeCodePageText(std::span<const uint8_t> bytes, uint16_t code_page, std::u16string& out);
 
 struct DatabaseState {
   std::u16string name;
@@ -113,6 +116,8 @@ struct RowBytes {
 RowBytes ReadRowBytes(const State& state, RowLocation location);
 
 TableDefinition DecodeTableDefinition(const State& state, uint32_t tdef_page);
+void VisitRows(const State& state, const TableDefinition& table,
+               std::span<const std::u16string_view> column_names, const RowVisitor& visit);
 std::vector<Row> DecodeRows(const State& state, const TableDefinition& table,
                             std::span<const std::u16string_view> column_names);
 // The bytes of a long value (Memo, OLE): in place on their page when stored

@@ -1,6 +1,7 @@
 // Rows of a table: the pages that hold them, the rows on a page, the values
 // in a row, and long values (Memo, OLE) stored apart from their row.
 #include <algorithm>
+#include <optional>
 #include <unordered_set>
 
 #include "report/dbmodel/jet/engine_internal.h"
@@ -26,41 +27,47 @@ constexpr uint16_t kRowDeleted = 0x8000;
 // Jet moves a grown row once; a longer chain is damage.
 constexpr size_t kMaxOverflowHops = 8;
 
-// Reads the row at `location`. A deleted row comes back flagged and empty
-// unless `through_pointer`: a row reached by a pointer (an overflow or a long
-// value) is read whatever its flags say.
-RowBytes LocateRow(const State& state, Page page, uint32_t row_number, bool through_pointer) {
-  const FormatTable& format = *state.format;
-  const RowLocation location{page.number(), row_number};
-  const ByteReader& reader = page.reader();
+// Where a row lies on its page, and its flags.
+struct RowSlot {
+  size_t start = 0;
+  size_t length = 0;
+  bool deleted = false;
+  bool overflow = false;
+};
+
+// Finds row `row_number` on a page. A deleted row comes back flagged and
+// empty unless `through_pointer`: a row reached by a pointer (an overflow or
+// a long value) is read whatever its flags say.
+RowSlot LocateRow(const FormatTable& format, const ByteReader& reader, uint32_t row_number,
+                  bool through_pointer) {
   reader.Check(reader.U8(0) == kDataPage);
   uint16_t count = reader.U16(format.data_row_count);
-  reader.Check(location.row < count);
-  uint16_t entry = reader.U16(format.data_row_table + 2 * location.row);
+  reader.Check(row_number < count);
+  uint16_t entry = reader.U16(format.data_row_table + 2 * row_number);
   const bool deleted = (entry & kRowDeleted) != 0;
   const bool overflow = (entry & kRowOverflow) != 0;
-  if (deleted && !through_pointer) return RowBytes{std::move(page), 0, 0, deleted, overflow};
+  if (deleted && !through_pointer) return RowSlot{0, 0, deleted, overflow};
   size_t start = entry & kRowStartMask;
-  size_t end = location.row == 0
+  size_t end = row_number == 0
                    ? format.page_size
-                   : reader.U16(format.data_row_table + 2 * (location.row - 1)) & kRowStartMask;
+                   : reader.U16(format.data_row_table + 2 * (row_number - 1)) & kRowStartMask;
   reader.Check(start >= format.data_row_table + 2 * size_t{count} && start < end &&
                end <= reader.size());
-  return RowBytes{std::move(page), start, end - start, deleted, overflow};
+  return RowSlot{start, end - start, deleted, overflow};
 }
 
-RowBytes LocateRow(const State& state, RowLocation location, bool through_pointer) {
-  return LocateRow(state, state.pages->Read(location.page), location.row, through_pointer);
-}
-
-// Follows overflow pointers from a row to the place its data now lives.
-RowBytes FollowOverflow(const State& state, RowBytes row) {
-  for (size_t hops = 0; row.overflow; ++hops) {
-    ByteReader reader = row.reader();
-    reader.Check(hops < kMaxOverflowHops);
-    row = LocateRow(state, RowPointer(reader.U32(0)), /*through_pointer=*/true);
+// Follows overflow pointers from `row` (an overflow row's bytes) to the
+// bytes its data now lives in, on the page `moved_to` then keeps alive.
+ByteReader FollowOverflow(const State& state, ByteReader row, std::optional<Page>& moved_to) {
+  for (size_t hops = 0;; ++hops) {
+    row.Check(hops < kMaxOverflowHops);
+    const RowLocation location = RowPointer(row.U32(0));
+    Page page = state.pages->Read(location.page);
+    RowSlot slot = LocateRow(*state.format, page.reader(), location.row, /*through_pointer=*/true);
+    moved_to = std::move(page);
+    row = moved_to->reader().Sub(slot.start, slot.length);
+    if (!slot.overflow) return row;
   }
-  return row;
 }
 
 void AddMapBits(const State& state, const ByteReader& bitmap, uint64_t first_page,
@@ -83,7 +90,7 @@ void AddMapBits(const State& state, const ByteReader& bitmap, uint64_t first_pag
 // whose bitmaps, from byte 4 on, each cover (page size - 4) * 8 pages.
 // Bit b of byte i marks page first + 8 i + b.
 std::vector<uint32_t> TablePages(const State& state, const TableDefinition& table) {
-  RowBytes row = LocateRow(state, RowPointer(table.usage_map), /*through_pointer=*/true);
+  RowBytes row = ReadRowBytes(state, RowPointer(table.usage_map));
   ByteReader map = row.reader();
   std::vector<uint32_t> pages;
   uint8_t type = map.U8(0);
@@ -106,6 +113,8 @@ std::vector<uint32_t> TablePages(const State& state, const TableDefinition& tabl
   pages.erase(std::unique(pages.begin(), pages.end()), pages.end());
   return pages;
 }
+
+}  // namespace
 
 // Row layout (offsets from the row's start; n = row length, m = null mask
 // length = (columns in the row + 7) / 8):
@@ -130,69 +139,104 @@ class RowDecoder {
   // `offsets` is scratch space, reused from row to row.
   RowDecoder(const State& state, const TableDefinition& table, const ByteReader& row,
              std::vector<size_t>& offsets)
-      : state_(state), format_(*state.format), row_(row), variable_offsets_(offsets) {
-    variable_offsets_.clear();
+      : state_(state),
+        format_(*state.format),
+        row_(row),
+        has_variable_columns_(table.variable_columns > 0),
+        variable_offsets_(offsets) {
     size_t n = row_.size();
     columns_in_row_ = format_.jet3 ? row_.U8(0) : row_.U16(0);
     mask_size_ = (columns_in_row_ + 7) / 8;
     row_.Check(format_.row_count_size + mask_size_ <= n);
     mask_start_ = n - mask_size_;
-    if (table.variable_columns > 0) ReadVariableOffsets();
   }
 
-  Value Read(const Column& column) const {
-    bool has_value = column.number < columns_in_row_ &&
-                     (row_.U8(mask_start_ + column.number / 8) >> (column.number % 8) & 1) != 0;
-    if (column.type == kTypeBoolean) return has_value;
-    if (!has_value) return Null{};
-    if (column.fixed()) {
-      return DecodeValue(state_, column.type,
-                         row_.Sub(format_.row_count_size + column.fixed_offset, column.length),
-                         LongValues::kInRow, column.scale);
-    }
-    if (column.variable_index + size_t{1} >= variable_offsets_.size()) return Null{};
-    size_t start = variable_offsets_[column.variable_index];
-    size_t end = variable_offsets_[column.variable_index + 1];
+  const State& state() const { return state_; }
+
+  // Whether the row holds a value for the column (a Boolean's value).
+  bool HasValue(const Column& column) const {
+    return column.number < columns_in_row_ &&
+           (row_.U8(mask_start_ + column.number / 8) >> (column.number % 8) & 1) != 0;
+  }
+
+  // The stored bytes of the column's value (not a Boolean's), or nullopt
+  // when the value is Null.
+  std::optional<ByteReader> Field(const Column& column) const {
+    if (!HasValue(column)) return std::nullopt;
+    if (column.fixed()) return row_.Sub(format_.row_count_size + column.fixed_offset, column.length);
+    if (!table_read_) ReadVariableTable();
+    if (column.variable_index >= variable_count_) return std::nullopt;
+    size_t start = VariableOffset(column.variable_index);
+    size_t end = VariableOffset(column.variable_index + size_t{1});
     row_.Check(start <= end);
-    return DecodeValue(state_, column.type, row_.Sub(start, end - start), LongValues::kInRow,
-                       column.scale);
+    return row_.Sub(start, end - start);
   }
 
  private:
-  void ReadVariableOffsets() {
-    size_t n = row_.size();
-    size_t count_at = mask_start_ - (format_.jet3 ? 1 : 2);
-    row_.Check(mask_start_ >= format_.row_count_size + (format_.jet3 ? 1 : 2));
+  // Offset `i` (0 to variable_count_) of the variable-length offset table.
+  size_t VariableOffset(size_t i) const {
     if (!format_.jet3) {
-      size_t count = row_.U16(count_at);
-      row_.Check(count_at >= 2 * (count + 1));
-      variable_offsets_.resize(count + 1);
-      for (size_t i = 0; i <= count; ++i) {
-        variable_offsets_[i] = row_.U16(count_at - 2 * (i + 1));
-      }
+      const uint8_t* entry = table_ + count_at_ - 2 * (i + 1);
+      return entry[0] | (entry[1] << 8);
+    }
+    if (jumps_ == 0) return table_[first_offset_at_ - i];
+    return variable_offsets_[i];
+  }
+
+  // The count and place of the variable-length offset table, read on the
+  // first variable column asked for. Each count and position is checked
+  // against the row once here; the entries, up to the count, then lie inside
+  // `table_`. Jet 3 rows of 256 bytes and more step their one-byte offsets
+  // with the jump table: those offsets are worked out here, in order.
+  // Once a row, so kept out of line: the reads that use it stay small.
+  [[gnu::noinline]] void ReadVariableTable() const {
+    table_read_ = true;
+    variable_count_ = 0;
+    if (!has_variable_columns_) return;
+    size_t n = row_.size();
+    count_at_ = mask_start_ - (format_.jet3 ? 1 : 2);
+    row_.Check(mask_start_ >= format_.row_count_size + (format_.jet3 ? 1 : 2));
+    table_ = row_.Bytes(0, count_at_).data();
+    if (!format_.jet3) {
+      size_t count = row_.U16(count_at_);
+      row_.Check(count_at_ >= 2 * (count + 1));
+      variable_count_ = count;
       return;
     }
-    size_t count = row_.U8(count_at);
+    size_t count = row_.U8(count_at_);
     size_t jumps = (n - 1) / 256;
-    row_.Check(count_at >= jumps + 1 + count);
-    size_t first_offset_at = count_at - jumps - 1;
-    if (first_offset_at - count < jumps * 256) --jumps;  // the last jump entry is a dummy
+    row_.Check(count_at_ >= jumps + 1 + count);
+    first_offset_at_ = count_at_ - jumps - 1;
+    if (first_offset_at_ - count < jumps * 256) --jumps;  // the last jump entry is a dummy
+    variable_count_ = count;
+    jumps_ = jumps;
+    if (jumps == 0) return;
     size_t jumps_used = 0;
     variable_offsets_.resize(count + 1);
     for (size_t i = 0; i <= count; ++i) {
-      while (jumps_used < jumps && row_.U8(count_at - 1 - jumps_used) == i) ++jumps_used;
-      variable_offsets_[i] = row_.U8(first_offset_at - i) + 256 * jumps_used;
+      while (jumps_used < jumps && table_[count_at_ - 1 - jumps_used] == i) ++jumps_used;
+      variable_offsets_[i] = table_[first_offset_at_ - i] + 256 * jumps_used;
     }
   }
 
   const State& state_;
   const FormatTable& format_;
   const ByteReader& row_;
+  bool has_variable_columns_;
   size_t columns_in_row_ = 0;
   size_t mask_size_ = 0;
   size_t mask_start_ = 0;
-  std::vector<size_t>& variable_offsets_;
+  // The variable-length offset table, once read.
+  mutable bool table_read_ = false;
+  mutable size_t variable_count_ = 0;
+  mutable size_t count_at_ = 0;
+  mutable size_t first_offset_at_ = 0;  // Jet 3
+  mutable size_t jumps_ = 0;            // Jet 3: jump entries in use
+  mutable const uint8_t* table_ = nullptr;
+  std::vector<size_t>& variable_offsets_;  // Jet 3 rows with jumps
 };
+
+namespace {
 
 // Bytes a fixed-size value of `type` needs, 0 for types of any length.
 size_t FixedSize(uint8_t type) {
@@ -207,6 +251,31 @@ size_t FixedSize(uint8_t type) {
   }
 }
 
+bool IsIntegerType(uint8_t type) {
+  return type == kTypeByte || type == kTypeInteger || type == kTypeLong || type == kTypeComplex;
+}
+
+// The value of an integer type (IsIntegerType).
+int32_t IntegerOf(uint8_t type, const ByteReader& data) {
+  switch (type) {
+    case kTypeByte: return int32_t{data.U8(0)};
+    case kTypeInteger: return int32_t{data.I16(0)};
+    default: return data.I32(0);
+  }
+}
+
+// Whether DecodeValue gives a value of `type` as Bytes.
+bool HeldAsBytes(uint8_t type) {
+  switch (type) {
+    case kTypeBoolean: case kTypeByte: case kTypeInteger: case kTypeLong: case kTypeCurrency:
+    case kTypeSingle: case kTypeDouble: case kTypeDateTime: case kTypeText: case kTypeMemo:
+    case kTypeGuid: case kTypeNumeric: case kTypeComplex: case kTypeBigInt:
+      return false;
+    default:
+      return true;
+  }
+}
+
 }  // namespace
 
 Value DecodeValue(const State& state, uint8_t type, const ByteReader& data,
@@ -214,9 +283,8 @@ Value DecodeValue(const State& state, uint8_t type, const ByteReader& data,
   data.Require(0, FixedSize(type));
   auto all = [&] { return data.Bytes(0, data.size()); };
   switch (type) {
-    case kTypeByte: return int32_t{data.U8(0)};
-    case kTypeInteger: return int32_t{data.I16(0)};
-    case kTypeLong: case kTypeComplex: return data.I32(0);
+    case kTypeByte: case kTypeInteger: case kTypeLong: case kTypeComplex:
+      return IntegerOf(type, data);
     case kTypeCurrency: return CurrencyValue{data.I64(0)};
     case kTypeSingle: return double{data.F32(0)};
     case kTypeDouble: return data.F64(0);
@@ -251,40 +319,103 @@ Value DecodeValue(const State& state, uint8_t type, const ByteReader& data,
   }
 }
 
-RowBytes ReadRowBytes(const State& state, RowLocation location) {
-  return LocateRow(state, location, /*through_pointer=*/true);
+Value RowView::Get(size_t k) const {
+  const Column* column = columns_[k];
+  if (!column) return Null{};
+  if (column->type == kTypeBoolean) return decoder_.HasValue(*column);
+  std::optional<ByteReader> field = decoder_.Field(*column);
+  if (!field) return Null{};
+  return DecodeValue(decoder_.state(), column->type, *field, LongValues::kInRow, column->scale);
 }
 
-std::vector<Row> DecodeRows(const State& state, const TableDefinition& table,
-                            std::span<const std::u16string_view> column_names) {
+std::optional<int32_t> RowView::Integer(size_t k) const {
+  const Column* column = columns_[k];
+  if (!column) return std::nullopt;
+  if (column->type == kTypeBoolean) return decoder_.HasValue(*column) ? 1 : 0;
+  if (!IsIntegerType(column->type)) return std::nullopt;
+  std::optional<ByteReader> field = decoder_.Field(*column);
+  if (!field) return std::nullopt;
+  return IntegerOf(column->type, *field);
+}
+
+std::optional<double> RowView::Date(size_t k) const {
+  const Value value = Get(k);
+  if (const auto* date = std::get_if<DateValue>(&value)) return date->days;
+  return std::nullopt;
+}
+
+bool RowView::TextInto(size_t k, std::u16string& out) const {
+  const Column* column = columns_[k];
+  if (!column || (column->type != kTypeText && column->type != kTypeMemo)) return false;
+  std::optional<ByteReader> field = decoder_.Field(*column);
+  if (!field) return false;
+  const State& state = decoder_.state();
+  if (column->type == kTypeText) {
+    state.text->DecodeInto(field->Bytes(0, field->size()), out);
+  } else {
+    state.text->DecodeInto(ReadLongValue(state, *field).bytes(), out);
+  }
+  return true;
+}
+
+bool RowView::BytesInto(size_t k, Bytes& out) const {
+  const Column* column = columns_[k];
+  if (!column || !HeldAsBytes(column->type)) return false;
+  std::optional<ByteReader> field = decoder_.Field(*column);
+  if (!field) return false;
+  auto assign = [&out](std::span<const uint8_t> bytes) {
+    out.assign(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+  };
+  if (column->type == kTypeOle) {
+    assign(ReadLongValue(decoder_.state(), *field).bytes());
+  } else {
+    assign(field->Bytes(0, field->size()));
+  }
+  return true;
+}
+
+RowBytes ReadRowBytes(const State& state, RowLocation location) {
+  Page page = state.pages->Read(location.page);
+  RowSlot slot = LocateRow(*state.format, page.reader(), location.row, /*through_pointer=*/true);
+  return RowBytes{std::move(page), slot.start, slot.length, slot.deleted, slot.overflow};
+}
+
+void VisitRows(const State& state, const TableDefinition& table,
+               std::span<const std::u16string_view> column_names, const RowVisitor& visit) {
   std::vector<const Column*> wanted;
+  wanted.reserve(column_names.size());
   for (std::u16string_view name : column_names) {
     auto position = table.FindColumn(name);
     wanted.push_back(position ? &table.columns[*position] : nullptr);
   }
-  std::vector<uint32_t> pages = TablePages(state, table);
-  std::vector<Row> rows;
-  // The stored count, where the pages could hold that many rows.
-  rows.reserve(std::min<size_t>(table.row_count, pages.size() * 256));
   std::vector<size_t> offsets;
-  for (uint32_t number : pages) {
+  for (uint32_t number : TablePages(state, table)) {
     Page page = state.pages->Read(number);
     const ByteReader& reader = page.reader();
     if (reader.U8(0) != kDataPage || reader.U32(4) != table.page) continue;
     uint16_t count = reader.U16(state.format->data_row_count);
     for (uint32_t i = 0; i < count; ++i) {
-      RowBytes row = LocateRow(state, page, i, /*through_pointer=*/false);
-      if (row.deleted) continue;
-      row = FollowOverflow(state, std::move(row));
-      ByteReader bytes = row.reader();
+      RowSlot slot = LocateRow(*state.format, reader, i, /*through_pointer=*/false);
+      if (slot.deleted) continue;
+      std::optional<Page> moved_to;
+      ByteReader bytes = reader.Sub(slot.start, slot.length);
+      if (slot.overflow) bytes = FollowOverflow(state, bytes, moved_to);
       RowDecoder decoder(state, table, bytes, offsets);
-      Row& values = rows.emplace_back();
-      values.values.reserve(wanted.size());
-      for (const Column* column : wanted) {
-        values.values.push_back(column ? decoder.Read(*column) : Value{Null{}});
-      }
+      visit(RowView(decoder, wanted));
     }
   }
+}
+
+std::vector<Row> DecodeRows(const State& state, const TableDefinition& table,
+                            std::span<const std::u16string_view> column_names) {
+  std::vector<Row> rows;
+  // The stored count, as far as it is plausible.
+  rows.reserve(std::min<size_t>(table.row_count, 4096));
+  VisitRows(state, table, column_names, [&](const RowView& row) {
+    std::vector<Value>& values = rows.emplace_back().values;
+    values.reserve(column_names.size());
+    for (size_t k = 0; k < column_names.size(); ++k) values.push_back(row.Get(k));
+  });
   return rows;
 }
 

@@ -28,21 +28,21 @@ constexpr std::array<char16_t, 256> MakeCp1252Table() {
 }
 constexpr std::array<char16_t, 256> kCp1252 = MakeCp1252Table();
 
-bool IsAscii(std::span<const uint8_t> bytes) {
+// Widens every byte into `out`, one pass; true when all were ASCII, which
+// reads the same in every code page.
+bool WidenAscii(std::span<const uint8_t> bytes, std::u16string& out) {
+  out.resize(bytes.size());
   uint8_t any = 0;
-  for (uint8_t b : bytes) any |= b;
+  for (size_t i = 0; i < bytes.size(); ++i) {
+    out[i] = bytes[i];
+    any |= bytes[i];
+  }
   return any < 0x80;
 }
 
-// ASCII bytes, the common case in every code page, widen as they are.
-std::u16string WidenAscii(std::span<const uint8_t> bytes) {
-  return std::u16string(bytes.begin(), bytes.end());
-}
-
-std::u16string DecodeCp1252(std::span<const uint8_t> bytes) {
-  std::u16string text(bytes.size(), u'\0');
-  for (size_t i = 0; i < bytes.size(); ++i) text[i] = kCp1252[bytes[i]];
-  return text;
+void DecodeCp1252(std::span<const uint8_t> bytes, std::u16string& out) {
+  out.resize(bytes.size());
+  for (size_t i = 0; i < bytes.size(); ++i) out[i] = kCp1252[bytes[i]];
 }
 
 // Converters of the system's iconv for code pages not built in, opened on
@@ -92,50 +92,66 @@ class IconvConverters {
 
 }  // namespace
 
-std::u16string DecodeUnicodeText(std::span<const uint8_t> bytes) {
-  std::u16string text;
+void DecodeUnicodeText(std::span<const uint8_t> bytes, std::u16string& out) {
+  out.clear();
   if (bytes.size() >= 2 && bytes[0] == 0xFF && bytes[1] == 0xFE) {
     // Compressed form: single bytes stand for characters U+0000-U+00FF; a
     // zero byte switches between single bytes and UCS-2 pairs.
     bool compressed = true;
     size_t i = 2;
-    text.reserve(bytes.size());
+    out.reserve(bytes.size());
     while (i < bytes.size()) {
       if (bytes[i] == 0) {
         compressed = !compressed;
         ++i;
       } else if (compressed) {
-        text.push_back(bytes[i]);
+        out.push_back(bytes[i]);
         ++i;
       } else {
         if (i + 1 >= bytes.size()) break;
-        text.push_back(static_cast<char16_t>(bytes[i] | (bytes[i + 1] << 8)));
+        out.push_back(static_cast<char16_t>(bytes[i] | (bytes[i + 1] << 8)));
         i += 2;
       }
     }
-    return text;
+    return;
   }
-  text.resize(bytes.size() / 2);
-  for (size_t i = 0; i < text.size(); ++i) {
-    text[i] = static_cast<char16_t>(bytes[2 * i] | (bytes[2 * i + 1] << 8));
+  out.resize(bytes.size() / 2);
+  for (size_t i = 0; i < out.size(); ++i) {
+    out[i] = static_cast<char16_t>(bytes[2 * i] | (bytes[2 * i + 1] << 8));
   }
-  return text;
 }
 
-std::u16string DecodeCodePageText(std::span<const uint8_t> bytes, uint16_t code_page) {
-  if (IsAscii(bytes)) return WidenAscii(bytes);
-  if (code_page == 1252) return DecodeCp1252(bytes);
-  if (code_page == 932) {
-    return platform::DecodeCp932(
+void DecodeCodePageText(std::span<const uint8_t> bytes, uint16_t code_page, std::u16string& out) {
+  // ASCII bytes, the common case in every code page, widen as they are.
+  if (WidenAscii(bytes, out)) {
+    return;
+  } else if (code_page == 1252) {
+    DecodeCp1252(bytes, out);
+  } else if (code_page == 932) {
+    out = platform::DecodeCp932(
         std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+  } else {
+    static IconvConverters converters;
+    if (auto text = converters.Decode(code_page, bytes)) {
+      out = *std::move(text);
+    } else {
+      DecodeCp1252(bytes, out);
+    }
   }
-  static IconvConverters converters;
-  if (auto text = converters.Decode(code_page, bytes)) return *std::move(text);
-  return DecodeCp1252(bytes);
+}
+
+void TextDecoder::DecodeInto(std::span<const uint8_t> bytes, std::u16string& out) const {
+  if (jet3_) {
+    DecodeCodePageText(bytes, code_page_, out);
+  } else {
+    DecodeUnicodeText(bytes, out);
+  }
 }
 
 std::u16string TextDecoder::Decode(std::span<const uint8_t> bytes) const {
-  return jet3_ ? DecodeCodePageText(bytes, code_page_) : DecodeUnicodeText(bytes);
+  std::u16string text;
+  DecodeInto(bytes, text);
+  return text;
 }
 
 }  // namespace jetstruct::jet

@@ -45,11 +45,14 @@
 #include <algorithm>
 #include <array>
 #include <string>
+#include <utility>
 
 #include "platform/failure.h"
 
 namespace jetstruct::dbmodel {
 namespace {
+
+using std::literals::string_view_literals::operator""sv;
 
 enum QueryRowKind : uint8_t {
   kStartRow = 0,
@@ -154,11 +157,26 @@ constexpr std::u16string_view kSqlKeywords[] = {
     u"WITH",      u"XOR",
 };
 
+constexpr size_t kLongestSqlKeyword = 11;  // "DISTINCTROW", "OWNERACCESS"
+
+// For each first letter, a bit for each length of a keyword of that letter:
+// most names are told apart from every keyword by these alone.
+constexpr std::array<uint16_t, 26> kKeywordLengths = [] {
+  std::array<uint16_t, 26> lengths{};
+  for (std::u16string_view word : kSqlKeywords) lengths[word.front() - u'A'] |= 1u << word.size();
+  return lengths;
+}();
+
 bool IsSqlKeyword(std::u16string_view name) {
-  if (name.size() > 11) return false;
-  std::u16string upper(name);
-  std::transform(upper.begin(), upper.end(), upper.begin(), FoldCase);
-  return std::binary_search(std::begin(kSqlKeywords), std::end(kSqlKeywords), upper);
+  if (name.empty() || name.size() > kLongestSqlKeyword) return false;
+  const char16_t first = FoldCase(name.front());
+  if (first < u'A' || first > u'Z' || ((kKeywordLengths[first - u'A'] >> name.size()) & 1) == 0) {
+    return false;
+  }
+  std::array<char16_t, kLongestSqlKeyword> upper;
+  std::transform(name.begin(), name.end(), upper.begin(), FoldCase);
+  return std::binary_search(std::begin(kSqlKeywords), std::end(kSqlKeywords),
+                            std::u16string_view(upper.data(), name.size()));
 }
 
 void AppendName(std::u16string& out, std::u16string_view name) {
@@ -166,7 +184,8 @@ void AppendName(std::u16string& out, std::u16string_view name) {
       (std::all_of(name.begin(), name.end(), IsWordUnit) && !IsSqlKeyword(name))) {
     out.append(name);
   } else {
-    out.append(u"[").append(name).append(u"]");
+    out.push_back(u'[');
+    out.append(name).push_back(u']');
   }
 }
 
@@ -184,7 +203,8 @@ void AppendQualifiedName(std::u16string& out, std::u16string_view name, char16_t
     }
     const std::u16string_view part = name.substr(part_start, i - part_start);
     if (bracket_every_part && !IsBracketed(part)) {
-      out.append(u"[").append(part).append(u"]");
+      out.push_back(u'[');
+      out.append(part).push_back(u']');
     } else {
       AppendName(out, part);
     }
@@ -204,12 +224,9 @@ void AppendParameterName(std::u16string& out, std::u16string_view name) {
   }
 }
 
-void AppendList(std::u16string& out, const std::vector<std::u16string>& items,
-                std::u16string_view separator = u", ") {
-  for (size_t i = 0; i < items.size(); ++i) {
-    if (i > 0) out.append(separator);
-    out.append(items[i]);
-  }
+// The separator before each item of a list but the first.
+void AppendSeparator(std::u16string& out, size_t item, std::u16string_view separator = u", "sv) {
+  if (item > 0) out.append(separator);
 }
 
 bool SameName(std::u16string_view a, std::u16string_view b) {
@@ -240,15 +257,35 @@ std::u16string_view UnionPartText(std::u16string_view text) {
   throw Failure(kFailureQueryTooComplex, u"Query is too complex.");
 }
 
-std::u16string Decimal(int32_t value) {
-  std::u16string out;
+void AppendDecimal(std::u16string& out, int32_t value) {
   for (const char c : std::to_string(value)) out.push_back(static_cast<char16_t>(c));
-  return out;
 }
 
 bool HasFlag(const QueryRow& row, int16_t bits) { return (row.flag.value_or(0) & bits) != 0; }
 
+// Rows of one kind, in their Order; the rows themselves stay where the
+// caller keeps them.
+using RowSpan = std::span<const QueryRow* const>;
 using RowList = std::vector<const QueryRow*>;
+
+// The name a table row is known by in joins: its alias, else its name.
+const std::optional<std::u16string>& TableKey(const QueryRow& row) {
+  return row.name2 ? row.name2 : row.name1;
+}
+
+// A table of the FROM list: "[SELECT ...]. AS alias" for a derived table
+// (its query text in Expression), else its name, and " AS alias".
+void AppendTable(std::u16string& out, const QueryRow& row) {
+  if (row.expression) {
+    AppendName(out, *row.expression);
+    out.push_back(u'.');
+  }
+  if (row.name1) AppendQualifiedName(out, *row.name1);
+  if (row.name2) {
+    out.append(u" AS "sv);
+    AppendName(out, *row.name2);
+  }
+}
 
 // The FROM list: tables, and the joins between them nested as their rows
 // combine them. Each join row joins the two sources that hold its tables
@@ -256,17 +293,17 @@ using RowList = std::vector<const QueryRow*>;
 // between tables already joined adds to an existing ON condition.
 class FromList {
  public:
-  FromList(const RowList& tables, const RowList& joins, std::u16string_view query_name);
+  FromList(RowSpan tables, RowSpan joins, std::u16string_view query_name);
   bool empty() const { return tops_.empty(); }
-  std::u16string Text() const;
+  void AppendText(std::u16string& out) const;
 
  private:
+  // A table (left < 0) or a join of two sources; `row` is the table's row
+  // or the join row that made the join, whose condition is the join's
+  // first.
   struct Source {
-    std::u16string table_text;  // a table: its text in the list
-    int left = -1, right = -1;  // a join: its two sides
-    int16_t join_type = 0;
-    std::vector<std::u16string> conditions;
-    std::vector<std::u16string> names;  // every table name or alias inside
+    const QueryRow* row = nullptr;
+    int left = -1, right = -1;
   };
   bool Holds(int source, std::u16string_view name) const;
   void AddCondition(int top, const QueryRow& join_row);
@@ -276,30 +313,21 @@ class FromList {
   std::u16string_view query_name_;
   std::vector<Source> sources_;
   std::vector<int> tops_;  // the list's items, in order
+  // Conditions after a join's first, in the order of their rows: the join
+  // (its place in sources_) and the condition.
+  std::vector<std::pair<int, std::u16string_view>> more_conditions_;
 };
 
-FromList::FromList(const RowList& tables, const RowList& joins, std::u16string_view query_name)
+FromList::FromList(RowSpan tables, RowSpan joins, std::u16string_view query_name)
     : query_name_(query_name) {
   if (joins.size() > kMaxQueryJoins) {
     RaiseQueryTooComplex();
   }
+  sources_.reserve(tables.size() + joins.size());
+  tops_.reserve(tables.size());
   for (const QueryRow* row : tables) {
-    // A table is its name; a query text in Expression is a derived table,
-    // written "[SELECT ...]. AS alias".
-    const std::optional<std::u16string>& key = row->name2 ? row->name2 : row->name1;
-    if (!key || (!row->name1 && !row->expression)) RaiseQueryCorrupt(query_name_);
-    Source table;
-    if (row->expression) {
-      AppendName(table.table_text, *row->expression);
-      table.table_text.push_back(u'.');
-    }
-    if (row->name1) AppendQualifiedName(table.table_text, *row->name1);
-    if (row->name2) {
-      table.table_text.append(u" AS ");
-      AppendName(table.table_text, *row->name2);
-    }
-    table.names.push_back(*key);
-    sources_.push_back(std::move(table));
+    if (!TableKey(*row) || (!row->name1 && !row->expression)) RaiseQueryCorrupt(query_name_);
+    sources_.push_back({.row = row});
     tops_.push_back(static_cast<int>(sources_.size()) - 1);
   }
   for (const QueryRow* row : joins) {
@@ -314,17 +342,9 @@ FromList::FromList(const RowList& tables, const RowList& joins, std::u16string_v
       AddCondition(tops_[from], *row);
       continue;
     }
-    Source join;
-    join.left = tops_[from];
-    join.right = tops_[to];
-    join.join_type = *row->flag;
-    join.conditions.push_back(*row->expression);
-    join.names = sources_[join.left].names;
-    join.names.insert(join.names.end(), sources_[join.right].names.begin(),
-                      sources_[join.right].names.end());
+    sources_.push_back({.row = row, .left = tops_[from], .right = tops_[to]});
     tops_.erase(tops_.begin() + std::max(from, to));
     tops_.erase(tops_.begin() + std::min(from, to));
-    sources_.push_back(std::move(join));
     tops_.push_back(static_cast<int>(sources_.size()) - 1);
   }
 }
@@ -358,15 +378,16 @@ void FromList::AddCondition(int top, const QueryRow& join_row) {
       RaiseQueryCorrupt(query_name_);
     }
   }
-  Source& join = sources_[index];
-  if (join.join_type != *join_row.flag) RaiseQueryCorrupt(query_name_);
-  join.conditions.push_back(*join_row.expression);
+  if (*sources_[index].row->flag != *join_row.flag) RaiseQueryCorrupt(query_name_);
+  more_conditions_.emplace_back(index, *join_row.expression);
 }
 
-bool FromList::Holds(int source, std::u16string_view name) const {
-  const std::vector<std::u16string>& names = sources_[source].names;
-  return std::any_of(names.begin(), names.end(),
-                     [&](const std::u16string& held) { return SameName(held, name); });
+// Whether a table of that name or alias is in the source. Recursion depth
+// is bounded by the number of join rows (kMaxQueryJoins).
+bool FromList::Holds(int index, std::u16string_view name) const {
+  const Source& source = sources_[index];
+  if (source.left < 0) return SameName(*TableKey(*source.row), name);
+  return Holds(source.left, name) || Holds(source.right, name);
 }
 
 int FromList::TopHolding(std::u16string_view name) const {
@@ -380,37 +401,38 @@ int FromList::TopHolding(std::u16string_view name) const {
 void FromList::AppendSource(std::u16string& out, int index, bool outermost) const {
   const Source& source = sources_[index];
   if (source.left < 0) {
-    out.append(source.table_text);
+    AppendTable(out, *source.row);
     return;
   }
   if (!outermost) out.push_back(u'(');
   AppendSource(out, source.left, false);
-  out.append(JoinWord(source.join_type));
+  out.append(JoinWord(*source.row->flag));
   AppendSource(out, source.right, false);
-  out.append(u" ON ");
-  if (source.conditions.size() > 1) {
-    out.push_back(u'(');
-    AppendList(out, source.conditions, u") AND (");
-    out.push_back(u')');
-  } else {
-    out.append(source.conditions.front());
+  out.append(u" ON "sv);
+  const bool several = std::any_of(more_conditions_.begin(), more_conditions_.end(),
+                                   [&](const auto& condition) { return condition.first == index; });
+  if (several) out.push_back(u'(');
+  out.append(*source.row->expression);
+  for (const auto& [join, condition] : more_conditions_) {
+    if (join == index) out.append(u") AND ("sv).append(condition);
   }
+  if (several) out.push_back(u')');
   if (!outermost) out.push_back(u')');
 }
 
-std::u16string FromList::Text() const {
-  std::u16string out;
+void FromList::AppendText(std::u16string& out) const {
   for (size_t i = 0; i < tops_.size(); ++i) {
-    if (i > 0) out.append(u", ");
+    AppendSeparator(out, i);
     AppendSource(out, tops_[i], true);
   }
-  return out;
 }
 
 class QueryRebuilder {
  public:
   QueryRebuilder(std::u16string_view name, int32_t object_flags, std::span<const QueryRow> rows);
-  StoredQuery Rebuild();
+  QueryRebuilder(const QueryRebuilder&) = delete;  // by_kind_ points into sorted_
+  QueryRebuilder& operator=(const QueryRebuilder&) = delete;
+  StoredQuery Rebuild() const;
 
  private:
   [[noreturn]] void RaiseCorrupt() const { RaiseQueryCorrupt(name_); }
@@ -420,32 +442,34 @@ class QueryRebuilder {
   }
   // Kinds 0 to 11 have a slot each; the end marker, which carries nothing,
   // shares the last.
+  static constexpr size_t kSlots = kOrderByRow + 2;
   static size_t Slot(uint8_t kind) { return std::min<size_t>(kind, kOrderByRow + 1); }
-  const RowList& RowsOf(uint8_t kind) const { return by_kind_[Slot(kind)]; }
+  RowSpan RowsOf(uint8_t kind) const { return by_kind_[Slot(kind)]; }
   const QueryRow* SingleRowOf(uint8_t kind) const;
   bool HasOption(int16_t bits) const { return options_ != nullptr && HasFlag(*options_, bits); }
   int16_t DetermineType(int32_t object_flags) const;
+  size_t TextSizeHint() const;
 
-  std::u16string Predicate() const;
-  std::u16string ColumnList(const RowList& columns, bool all_fields_when_none) const;
+  void AppendPredicate(std::u16string& out) const;
+  void AppendExpressions(std::u16string& out, RowSpan rows) const;
+  void AppendColumnList(std::u16string& out, RowSpan columns, bool all_fields_when_none) const;
   void AppendSourceDatabase(std::u16string& out, const std::optional<std::u16string>& path,
                             const std::optional<std::u16string>& type) const;
-  void AppendSelect(std::u16string& out, std::u16string_view verb, const RowList& columns,
-                    const RowList& groupings, std::u16string_view into,
+  void AppendSelect(std::u16string& out, std::u16string_view verb, RowSpan columns,
+                    RowSpan groupings, const QueryRow* into = nullptr,
                     bool all_fields_when_none = false) const;
   void AppendOrderBy(std::u16string& out) const;
   void AppendParameters(std::u16string& out) const;
 
-  std::u16string SelectText() const;
-  std::u16string CrosstabText() const;
-  std::u16string DeleteText() const;
-  std::u16string UpdateText() const;
-  std::u16string AppendText() const;
-  std::u16string MakeTableText() const;
-  std::u16string UnionText() const;
+  void WriteCrosstab(std::u16string& out) const;
+  void WriteUpdate(std::u16string& out) const;
+  void WriteAppend(std::u16string& out) const;
+  void WriteUnion(std::u16string& out) const;
 
   std::u16string_view name_;
-  std::array<RowList, kOrderByRow + 2> by_kind_;
+  std::span<const QueryRow> rows_;
+  RowList sorted_;  // every row, by kind, each kind in its Order
+  std::array<RowSpan, kSlots> by_kind_;
   const QueryRow* type_row_ = nullptr;
   const QueryRow* options_ = nullptr;
   int16_t type_ = kQuerySelect;
@@ -453,32 +477,41 @@ class QueryRebuilder {
 
 QueryRebuilder::QueryRebuilder(std::u16string_view name, int32_t object_flags,
                                std::span<const QueryRow> rows)
-    : name_(name) {
+    : name_(name), rows_(rows) {
   if (rows.size() > kMaxQueryRows) RaiseQueryTooComplex();
   if (rows.empty()) RaiseCorrupt();
-  RowList sorted;
-  sorted.reserve(rows.size());
+  // The rows are placed by kind (counting them first), in the order given.
+  std::array<size_t, kSlots + 1> starts{};
   for (const QueryRow& row : rows) {
     if (!row.attribute || !IsKnownKind(*row.attribute)) RaiseCorrupt();
-    sorted.push_back(&row);
+    ++starts[Slot(*row.attribute) + 1];
   }
+  for (size_t slot = 1; slot <= kSlots; ++slot) starts[slot] += starts[slot - 1];
+  sorted_.resize(rows.size());
+  std::array<size_t, kSlots + 1> next = starts;
+  for (const QueryRow& row : rows) sorted_[next[Slot(*row.attribute)]++] = &row;
   // Jet keeps each kind's rows in the order of their Order counter, which
-  // is big-endian: byte order is number order.
-  const auto order = [](const QueryRow* row) {
-    return row->order ? std::span<const uint8_t>(*row->order) : std::span<const uint8_t>();
-  };
-  std::stable_sort(sorted.begin(), sorted.end(), [&](const QueryRow* a, const QueryRow* b) {
-    if (*a->attribute != *b->attribute) return *a->attribute < *b->attribute;
+  // is big-endian: byte order is number order. Files hand them over in
+  // that order already, so a kind is sorted only when it is not.
+  const auto before = [](const QueryRow* a, const QueryRow* b) {
+    const auto order = [](const QueryRow* row) {
+      return row->order ? std::span<const uint8_t>(*row->order) : std::span<const uint8_t>();
+    };
     return std::ranges::lexicographical_compare(order(a), order(b));
-  });
-  for (const QueryRow* row : sorted) by_kind_[Slot(*row->attribute)].push_back(row);
+  };
+  for (size_t slot = 0; slot < kSlots; ++slot) {
+    const auto first = sorted_.begin() + static_cast<ptrdiff_t>(starts[slot]);
+    const auto last = sorted_.begin() + static_cast<ptrdiff_t>(starts[slot + 1]);
+    if (!std::is_sorted(first, last, before)) std::stable_sort(first, last, before);
+    by_kind_[slot] = RowSpan(sorted_.data() + starts[slot], starts[slot + 1] - starts[slot]);
+  }
   type_row_ = SingleRowOf(kTypeRow);
   options_ = SingleRowOf(kOptionsRow);
   type_ = DetermineType(object_flags);
 }
 
 const QueryRow* QueryRebuilder::SingleRowOf(uint8_t kind) const {
-  const RowList& rows = RowsOf(kind);
+  const RowSpan rows = RowsOf(kind);
   if (rows.size() > 1) RaiseCorrupt();
   return rows.empty() ? nullptr : rows.front();
 }
@@ -506,40 +539,57 @@ int16_t QueryRebuilder::DetermineType(int32_t object_flags) const {
   return static_cast<int16_t>(catalog_type);
 }
 
-// "DISTINCT", "DISTINCTROW", "TOP n", "TOP n PERCENT", or a distinct word
-// followed by a TOP clause.
-std::u16string QueryRebuilder::Predicate() const {
-  std::u16string out;
-  if (HasOption(kOptionDistinct)) {
-    out = u"DISTINCT";
-  } else if (HasOption(kOptionDistinctRow)) {
-    out = u"DISTINCTROW";
+// About the length of the text: what the rows hold, and the words and
+// brackets around each, so that it is written into one buffer.
+size_t QueryRebuilder::TextSizeHint() const {
+  constexpr size_t kWordsPerRow = 16;
+  size_t size = 32;
+  for (const QueryRow& row : rows_) {
+    size += kWordsPerRow + (row.name1 ? row.name1->size() : 0) +
+            (row.name2 ? row.name2->size() : 0) + (row.expression ? row.expression->size() : 0);
   }
-  if (HasOption(kOptionTop)) {
-    if (!out.empty()) out.push_back(u' ');
-    out.append(u"TOP ").append(Required(options_->name1));
-    if (HasOption(kOptionPercent)) out.append(u" PERCENT");
-  }
-  return out;
+  return size;
 }
 
-std::u16string QueryRebuilder::ColumnList(const RowList& columns, bool all_fields_when_none) const {
-  std::vector<std::u16string> items;
+// "DISTINCT ", "DISTINCTROW ", "TOP n ", "TOP n PERCENT ", or a distinct
+// word followed by a TOP clause; nothing without those options.
+void QueryRebuilder::AppendPredicate(std::u16string& out) const {
+  if (HasOption(kOptionDistinct)) {
+    out.append(u"DISTINCT "sv);
+  } else if (HasOption(kOptionDistinctRow)) {
+    out.append(u"DISTINCTROW "sv);
+  }
+  if (HasOption(kOptionTop)) {
+    out.append(u"TOP "sv).append(Required(options_->name1));
+    if (HasOption(kOptionPercent)) out.append(u" PERCENT"sv);
+    out.push_back(u' ');
+  }
+}
+
+// The rows' expressions, separated by ", ".
+void QueryRebuilder::AppendExpressions(std::u16string& out, RowSpan rows) const {
+  for (size_t i = 0; i < rows.size(); ++i) {
+    AppendSeparator(out, i);
+    out.append(Required(rows[i]->expression));
+  }
+}
+
+void QueryRebuilder::AppendColumnList(std::u16string& out, RowSpan columns,
+                                      bool all_fields_when_none) const {
+  size_t items = 0;
   for (const QueryRow* row : columns) {
-    std::u16string item = Required(row->expression);
+    AppendSeparator(out, items++);
+    out.append(Required(row->expression));
     if (row->name1) {
-      item.append(u" AS ");
-      AppendName(item, *row->name1);
+      out.append(u" AS "sv);
+      AppendName(out, *row->name1);
     }
-    items.push_back(std::move(item));
   }
-  if (HasOption(kOptionAllFields) || (items.empty() && all_fields_when_none)) {
-    items.emplace_back(u"*");
+  if (HasOption(kOptionAllFields) || (items == 0 && all_fields_when_none)) {
+    AppendSeparator(out, items++);
+    out.push_back(u'*');
   }
-  if (items.empty()) RaiseCorrupt();  // a SELECT of nothing
-  std::u16string out;
-  AppendList(out, items);
-  return out;
+  if (items == 0) RaiseCorrupt();  // a SELECT of nothing
 }
 
 // " IN 'path' [type]": the path is written even when empty.
@@ -547,94 +597,83 @@ void QueryRebuilder::AppendSourceDatabase(std::u16string& out,
                                           const std::optional<std::u16string>& path,
                                           const std::optional<std::u16string>& type) const {
   if (!path && !type) return;
-  out.append(u" IN '").append(path.value_or(u"")).append(u"'");
-  if (type) out.append(u" [").append(*type).append(u"]");
+  out.append(u" IN '"sv);
+  if (path) out.append(*path);
+  out.push_back(u'\'');
+  if (type) out.append(u" ["sv).append(*type).push_back(u']');
 }
 
-// verb [predicate] columns [into] and the FROM, WHERE, GROUP BY, HAVING and
-// ORDER BY lines.
-void QueryRebuilder::AppendSelect(std::u16string& out, std::u16string_view verb,
-                                  const RowList& columns, const RowList& groupings,
-                                  std::u16string_view into, bool all_fields_when_none) const {
+// verb [predicate] columns [INTO target] and the FROM, WHERE, GROUP BY,
+// HAVING and ORDER BY lines; `into` is a make-table query's type row.
+void QueryRebuilder::AppendSelect(std::u16string& out, std::u16string_view verb, RowSpan columns,
+                                  RowSpan groupings, const QueryRow* into,
+                                  bool all_fields_when_none) const {
   out.append(verb).push_back(u' ');
-  const std::u16string predicate = Predicate();
-  if (!predicate.empty()) out.append(predicate).push_back(u' ');
-  out.append(ColumnList(columns, all_fields_when_none)).append(into);
+  AppendPredicate(out);
+  AppendColumnList(out, columns, all_fields_when_none);
+  if (into != nullptr) {
+    out.append(u" INTO "sv);
+    AppendQualifiedName(out, Required(into->name1));
+    AppendSourceDatabase(out, into->name2, into->expression);
+  }
 
   const FromList from(RowsOf(kTableRow), RowsOf(kJoinRow), name_);
   if (!from.empty()) {
-    out.append(kLineBreak).append(u"FROM ").append(from.Text());
+    out.append(kLineBreak).append(u"FROM "sv);
+    from.AppendText(out);
     if (const QueryRow* database = SingleRowOf(kSourceDatabaseRow)) {
       AppendSourceDatabase(out, database->name1, database->expression);
     }
   }
   if (const QueryRow* where = SingleRowOf(kWhereRow)) {
-    out.append(kLineBreak).append(u"WHERE ").append(Required(where->expression));
+    out.append(kLineBreak).append(u"WHERE "sv).append(Required(where->expression));
   }
   if (!groupings.empty()) {
-    std::vector<std::u16string> items;
-    for (const QueryRow* row : groupings) items.push_back(Required(row->expression));
-    out.append(kLineBreak).append(u"GROUP BY ");
-    AppendList(out, items);
+    out.append(kLineBreak).append(u"GROUP BY "sv);
+    AppendExpressions(out, groupings);
   }
   if (const QueryRow* having = SingleRowOf(kHavingRow)) {
-    out.append(kLineBreak).append(u"HAVING ").append(Required(having->expression));
+    out.append(kLineBreak).append(u"HAVING "sv).append(Required(having->expression));
   }
   AppendOrderBy(out);
 }
 
 // ORDER BY line: Name1 "D" marks a descending key.
 void QueryRebuilder::AppendOrderBy(std::u16string& out) const {
-  const RowList& orderings = RowsOf(kOrderByRow);
+  const RowSpan orderings = RowsOf(kOrderByRow);
   if (orderings.empty()) return;
-  std::vector<std::u16string> items;
-  for (const QueryRow* row : orderings) {
-    items.push_back(Required(row->expression));
-    if (row->name1 && SameName(*row->name1, u"D")) items.back().append(u" DESC");
+  out.append(kLineBreak).append(u"ORDER BY "sv);
+  for (size_t i = 0; i < orderings.size(); ++i) {
+    const QueryRow& row = *orderings[i];
+    AppendSeparator(out, i);
+    out.append(Required(row.expression));
+    if (row.name1 && SameName(*row.name1, u"D")) out.append(u" DESC"sv);
   }
-  out.append(kLineBreak).append(u"ORDER BY ");
-  AppendList(out, items);
 }
 
 void QueryRebuilder::AppendParameters(std::u16string& out) const {
-  const RowList& parameters = RowsOf(kParameterRow);
+  const RowSpan parameters = RowsOf(kParameterRow);
   if (parameters.empty()) return;
-  std::vector<std::u16string> items;
-  for (const QueryRow* row : parameters) {
-    const std::u16string_view type_name = ParameterTypeName(row->flag.value_or(-1));
+  out.append(u"PARAMETERS "sv);
+  for (size_t i = 0; i < parameters.size(); ++i) {
+    const QueryRow& row = *parameters[i];
+    const std::u16string_view type_name = ParameterTypeName(row.flag.value_or(-1));
     if (type_name.empty()) RaiseCorrupt();
-    std::u16string item;
-    AppendParameterName(item, Required(row->name1));
-    item.append(u" ").append(type_name);
-    if (*row->flag == kParameterText && row->lv_extra.value_or(0) > 0) {
-      item.append(u" ( ").append(Decimal(*row->lv_extra)).append(u" )");
+    AppendSeparator(out, i);
+    AppendParameterName(out, Required(row.name1));
+    out.append(u" "sv).append(type_name);
+    if (*row.flag == kParameterText && row.lv_extra.value_or(0) > 0) {
+      out.append(u" ( "sv);
+      AppendDecimal(out, *row.lv_extra);
+      out.append(u" )"sv);
     }
-    items.push_back(std::move(item));
   }
-  out.append(u"PARAMETERS ");
-  AppendList(out, items);
-  out.append(u";").append(kLineBreak);
-}
-
-std::u16string QueryRebuilder::SelectText() const {
-  std::u16string out;
-  AppendSelect(out, u"SELECT", RowsOf(kColumnRow), RowsOf(kGroupByRow), u"");
-  return out;
-}
-
-std::u16string QueryRebuilder::MakeTableText() const {
-  if (type_row_ == nullptr) RaiseCorrupt();
-  std::u16string into = u" INTO ";
-  AppendQualifiedName(into, Required(type_row_->name1));
-  AppendSourceDatabase(into, type_row_->name2, type_row_->expression);
-  std::u16string out;
-  AppendSelect(out, u"SELECT", RowsOf(kColumnRow), RowsOf(kGroupByRow), into);
-  return out;
+  out.append(u";"sv).append(kLineBreak);
 }
 
 // TRANSFORM value / SELECT row headings ... / PIVOT column. The pivot's own
 // GROUP BY row is implied by PIVOT and not written.
-std::u16string QueryRebuilder::CrosstabText() const {
+void QueryRebuilder::WriteCrosstab(std::u16string& out) const {
   RowList value, pivot, headings, heading_groups;
   for (const QueryRow* row : RowsOf(kColumnRow)) {
     if (HasFlag(*row, kCrosstabPivot)) {
@@ -649,58 +688,42 @@ std::u16string QueryRebuilder::CrosstabText() const {
     if (HasFlag(*row, kCrosstabRowHeading)) heading_groups.push_back(row);
   }
   if (value.size() != 1 || pivot.size() != 1) RaiseCorrupt();
-  std::u16string out = u"TRANSFORM ";
-  out.append(Required(value.front()->expression));
+  out.append(u"TRANSFORM "sv).append(Required(value.front()->expression));
   if (value.front()->name1) {
-    out.append(u" AS ");
+    out.append(u" AS "sv);
     AppendName(out, *value.front()->name1);
   }
   out.append(kLineBreak);
-  AppendSelect(out, u"SELECT", headings, heading_groups, u"");
-  out.append(kLineBreak).append(u"PIVOT ").append(Required(pivot.front()->expression));
-  return out;
-}
-
-// DELETE columns / FROM ...; Jet stores "DELETE FROM t" with no columns,
-// and writes it back as "DELETE *".
-std::u16string QueryRebuilder::DeleteText() const {
-  std::u16string out;
-  AppendSelect(out, u"DELETE", RowsOf(kColumnRow), RowsOf(kGroupByRow), u"",
-               /*all_fields_when_none=*/true);
-  return out;
+  AppendSelect(out, u"SELECT"sv, headings, heading_groups);
+  out.append(kLineBreak).append(u"PIVOT "sv).append(Required(pivot.front()->expression));
 }
 
 // UPDATE tables SET target = value, ... / WHERE ...
-std::u16string QueryRebuilder::UpdateText() const {
+void QueryRebuilder::WriteUpdate(std::u16string& out) const {
   const FromList tables(RowsOf(kTableRow), RowsOf(kJoinRow), name_);
-  const RowList& assignments = RowsOf(kColumnRow);
+  const RowSpan assignments = RowsOf(kColumnRow);
   if (tables.empty() || assignments.empty()) RaiseCorrupt();
-  std::u16string out = u"UPDATE ";
-  const std::u16string predicate = Predicate();
-  if (!predicate.empty()) out.append(predicate).push_back(u' ');
-  out.append(tables.Text());
+  out.append(u"UPDATE "sv);
+  AppendPredicate(out);
+  tables.AppendText(out);
   if (const QueryRow* database = SingleRowOf(kSourceDatabaseRow)) {
     AppendSourceDatabase(out, database->name1, database->expression);
   }
-  out.append(u" SET ");
-  std::vector<std::u16string> items;
-  for (const QueryRow* row : assignments) {
-    std::u16string item;
-    AppendQualifiedName(item, Required(row->name2));
-    item.append(u" = ").append(Required(row->expression));
-    items.push_back(std::move(item));
+  out.append(u" SET "sv);
+  for (size_t i = 0; i < assignments.size(); ++i) {
+    AppendSeparator(out, i);
+    AppendQualifiedName(out, Required(assignments[i]->name2));
+    out.append(u" = "sv).append(Required(assignments[i]->expression));
   }
-  AppendList(out, items);
   if (const QueryRow* where = SingleRowOf(kWhereRow)) {
-    out.append(kLineBreak).append(u"WHERE ").append(Required(where->expression));
+    out.append(kLineBreak).append(u"WHERE "sv).append(Required(where->expression));
   }
-  return out;
 }
 
 // INSERT INTO target [( columns )] [IN ...] / VALUES (...) or a SELECT.
 // The target columns are the rows' Name2; either every row names one or
 // none does.
-std::u16string QueryRebuilder::AppendText() const {
+void QueryRebuilder::WriteAppend(std::u16string& out) const {
   if (type_row_ == nullptr) RaiseCorrupt();
   RowList values, columns;
   for (const QueryRow* row : RowsOf(kColumnRow)) {
@@ -708,38 +731,34 @@ std::u16string QueryRebuilder::AppendText() const {
   }
   if (!values.empty() && !columns.empty()) RaiseCorrupt();  // VALUES and SELECT at once
   const RowList& sources = values.empty() ? columns : values;
-  std::vector<std::u16string> targets;
-  for (const QueryRow* row : sources) {
-    if (!row->name2) continue;
-    targets.emplace_back();
-    AppendQualifiedName(targets.back(), *row->name2);
-  }
-  if (!targets.empty() && targets.size() != sources.size()) RaiseCorrupt();
+  const size_t targets = static_cast<size_t>(std::count_if(
+      sources.begin(), sources.end(), [](const QueryRow* row) { return row->name2.has_value(); }));
+  if (targets != 0 && targets != sources.size()) RaiseCorrupt();
 
-  std::u16string out = u"INSERT INTO ";
+  out.append(u"INSERT INTO "sv);
   AppendQualifiedName(out, Required(type_row_->name1));
-  if (!targets.empty()) {
-    out.append(u" ( ");
-    AppendList(out, targets);
-    out.append(u" )");
+  if (targets != 0) {
+    out.append(u" ( "sv);
+    for (size_t i = 0; i < sources.size(); ++i) {
+      AppendSeparator(out, i);
+      AppendQualifiedName(out, *sources[i]->name2);
+    }
+    out.append(u" )"sv);
   }
   AppendSourceDatabase(out, type_row_->name2, type_row_->expression);
   out.append(kLineBreak);
   if (!values.empty()) {
-    std::vector<std::u16string> items;
-    for (const QueryRow* row : values) items.push_back(Required(row->expression));
-    out.append(u"VALUES (");
-    AppendList(out, items);
-    out.append(u")");
+    out.append(u"VALUES ("sv);
+    AppendExpressions(out, values);
+    out.append(u")"sv);
   } else {
-    AppendSelect(out, u"SELECT", columns, RowsOf(kGroupByRow), u"");
+    AppendSelect(out, u"SELECT"sv, columns, RowsOf(kGroupByRow));
   }
-  return out;
 }
 
 // left part / UNION [ALL] right part / ORDER BY ...; the left part holds
 // any earlier UNIONs itself.
-std::u16string QueryRebuilder::UnionText() const {
+void QueryRebuilder::WriteUnion(std::u16string& out) const {
   const QueryRow* left = nullptr;
   const QueryRow* right = nullptr;
   for (const QueryRow* row : RowsOf(kTableRow)) {
@@ -751,14 +770,13 @@ std::u16string QueryRebuilder::UnionText() const {
     *slot = row;
   }
   if (left == nullptr || right == nullptr) RaiseCorrupt();
-  std::u16string out(UnionPartText(Required(left->expression)));
-  out.append(kLineBreak).append(HasOption(kOptionDistinct) ? u"UNION " : u"UNION ALL ");
+  out.append(UnionPartText(Required(left->expression)));
+  out.append(kLineBreak).append(HasOption(kOptionDistinct) ? u"UNION "sv : u"UNION ALL "sv);
   out.append(UnionPartText(Required(right->expression)));
   AppendOrderBy(out);
-  return out;
 }
 
-StoredQuery QueryRebuilder::Rebuild() {
+StoredQuery QueryRebuilder::Rebuild() const {
   StoredQuery query;
   query.type = type_;
   query.returns_records = type_ != kQuerySPTBulk;
@@ -768,33 +786,38 @@ StoredQuery QueryRebuilder::Rebuild() {
     if (type_ != kQueryDDL) query.connect = type_row_->name1.value_or(u"");
     return query;
   }
-  AppendParameters(query.sql);
+  std::u16string& out = query.sql;
+  out.reserve(TextSizeHint());
+  AppendParameters(out);
   switch (type_) {
     case kQuerySelect:
-      query.sql.append(SelectText());
+      AppendSelect(out, u"SELECT"sv, RowsOf(kColumnRow), RowsOf(kGroupByRow));
       break;
     case kQueryCrosstab:
-      query.sql.append(CrosstabText());
+      WriteCrosstab(out);
       break;
     case kQueryDelete:
-      query.sql.append(DeleteText());
+      // Jet stores "DELETE FROM t" with no columns, and writes it back as
+      // "DELETE *".
+      AppendSelect(out, u"DELETE"sv, RowsOf(kColumnRow), RowsOf(kGroupByRow), nullptr,
+                   /*all_fields_when_none=*/true);
       break;
     case kQueryUpdate:
-      query.sql.append(UpdateText());
+      WriteUpdate(out);
       break;
     case kQueryAppend:
-      query.sql.append(AppendText());
+      WriteAppend(out);
       break;
     case kQueryMakeTable:
-      query.sql.append(MakeTableText());
+      if (type_row_ == nullptr) RaiseCorrupt();
+      AppendSelect(out, u"SELECT"sv, RowsOf(kColumnRow), RowsOf(kGroupByRow), type_row_);
       break;
     default:
-      query.sql.append(UnionText());
+      WriteUnion(out);
       break;
   }
-  if (HasOption(kOptionOwnerAccess))
-    query.sql.append(kLineBreak).append(u"WITH OWNERACCESS OPTION");
-  query.sql.append(u";").append(kLineBreak);
+  if (HasOption(kOptionOwnerAccess)) out.append(kLineBreak).append(u"WITH OWNERACCESS OPTION"sv);
+  out.append(u";"sv).append(kLineBreak);
   return query;
 }
 

@@ -310,6 +310,54 @@ TEST_P(CatalogTest, IndirectUsageMapFindsTheSamePages) {
   for (int i = 0; i < 60; ++i) EXPECT_EQ(entries[i].id, i);
 }
 
+TEST_P(CatalogTest, RowsOfTheTypesAskedForAlone) {
+  JetImage image(Layout());
+  uint32_t catalog = image.AddTable(testing::CatalogLayout(jet3()));
+  const std::string prop_bytes = LongText(jet3(), 700);
+  auto row = [&](int64_t id, std::u16string_view name, int64_t type) {
+    return RowCells{id, int64_t{0x0F000001}, Text(jet3(), name), type, 1.5, 2.5, int64_t{0},
+                    NullCell{}, NullCell{}, NullCell{}, LongCell{prop_bytes, LongKind::kChain}};
+  };
+  image.AddRows(catalog, {row(1, u"Form", -32768), row(2, u"Table", 1), row(3, u"Query", 5),
+                          row(4, u"Relation", 8), row(5, u"Other table", 1)});
+  Database db = Database::FromBytes(image.Bytes(), kName);
+  const std::vector<CatalogEntry> all = db.ReadCatalog();
+  ASSERT_EQ(all.size(), 5u);
+  const int16_t types[] = {5, 1};
+  const std::vector<CatalogEntry> some = db.ReadCatalog(types);
+  ASSERT_EQ(some.size(), 3u);
+  // The rows kept read as they do in the whole catalog, in stored order.
+  for (size_t i = 0; i < some.size(); ++i) {
+    const CatalogEntry& whole = all[std::vector<size_t>{1, 2, 4}[i]];
+    EXPECT_EQ(some[i].id, whole.id);
+    EXPECT_EQ(some[i].parent_id, whole.parent_id);
+    EXPECT_EQ(some[i].name, whole.name);
+    EXPECT_EQ(some[i].type, whole.type);
+    EXPECT_EQ(some[i].flags, whole.flags);
+    EXPECT_EQ(some[i].date_create, whole.date_create);
+    EXPECT_EQ(some[i].date_update, whole.date_update);
+    EXPECT_EQ(some[i].connect, whole.connect);
+    EXPECT_EQ(some[i].lv_prop, prop_bytes);
+  }
+  EXPECT_EQ(some[0].name, u"Table");
+  EXPECT_EQ(some[1].name, u"Query");
+  EXPECT_EQ(some[2].name, u"Other table");
+}
+
+// A catalog column of a type its values cannot be read as is damage.
+TEST_P(CatalogTest, ColumnOfTheWrongTypeIsCorrupt) {
+  JetImage image(Layout());
+  TableLayout layout = testing::CatalogLayout(jet3());
+  layout.columns[3].type = 0x0A;  // Type as Text
+  layout.columns[3].length = 20;
+  uint32_t catalog = image.AddTable(layout);
+  image.AddRows(catalog, {RowCells{int64_t{1}, int64_t{0}, Text(jet3(), u"T"), Text(jet3(), u"1"),
+                                   NullCell{}, NullCell{}, int64_t{0}, NullCell{}, NullCell{},
+                                   NullCell{}, NullCell{}}});
+  Database db = Database::FromBytes(image.Bytes(), kName);
+  ExpectCorrupt([&] { db.ReadCatalog(); });
+}
+
 INSTANTIATE_TEST_SUITE_P(Formats, CatalogTest,
                          ::testing::Values(Variant{"Jet3", true, 0}, Variant{"Jet4", false, 0},
                                            Variant{"Jet3Encrypted", true, 0xA7E0C0FE},
@@ -373,6 +421,68 @@ TEST_P(RowTest, VariableDataPastTheFirst256Bytes) {
   for (size_t i = 0; i < names.size(); ++i) {
     EXPECT_EQ(rows[0].values[i], Value(std::u16string(100, kNames[i][0]))) << i;
   }
+}
+
+// The visitor's typed reads give what ReadRows collects, value for value,
+// and nothing for Null or a value of another kind.
+TEST_P(RowTest, VisitorReadsAgreeWithCollectedRows) {
+  bool jet3 = GetParam().jet3;
+  JetImage image(Header(jet3));
+  image.AddTable(testing::CatalogLayout(jet3));
+  TableLayout layout;
+  layout.columns = {{u"Flag", 0x01, 1},  {u"B", 0x02, 1},      {u"I", 0x03, 2},
+                    {u"L", 0x04, 4},     {u"D", 0x07, 8},      {u"When", 0x08, 8},
+                    {u"Text", 0x0A, 100}, {u"Bin", 0x09, 10},  {u"Memo", 0x0C, 0},
+                    {u"Ole", 0x0B, 0}};
+  uint32_t table = image.AddTable(layout);
+  image.AddRows(table, {
+      RowCells{true, int64_t{200}, int64_t{-2}, int64_t{-70000}, -2.25, 38000.5, Text(jet3, u"x"),
+               std::string("\x00\x01\xFF", 3), LongCell{LongText(jet3, 900), LongKind::kChain},
+               LongCell{std::string(300, 'o'), LongKind::kSinglePage}},
+      RowCells{false, NullCell{}, NullCell{}, NullCell{}, NullCell{}, NullCell{}, NullCell{},
+               NullCell{}, NullCell{}, NullCell{}},
+      RowCells{false, int64_t{0}, int64_t{7}, int64_t{1}, 0.0, 0.0, Text(jet3, u"a longer text"),
+               std::string(), LongCell{Text(jet3, u"short"), LongKind::kInline},
+               LongCell{std::string("\x02", 1), LongKind::kInline}},
+  });
+  Database db = Database::FromBytes(image.Bytes(), kName);
+  TableDefinition definition = db.ReadTableDefinition(table);
+  const std::vector<std::u16string_view> names = {u"Flag", u"B",   u"I",    u"L",   u"D",
+                                                  u"When", u"Text", u"Bin", u"Memo", u"Ole",
+                                                  u"Absent"};
+  const std::vector<Row> rows = db.ReadRows(definition, names);
+  ASSERT_EQ(rows.size(), 3u);
+  size_t visited = 0;
+  db.VisitRows(definition, names, [&](const RowView& row) {
+    ASSERT_LT(visited, rows.size());
+    const std::vector<Value>& collected = rows[visited].values;
+    for (size_t k = 0; k < names.size(); ++k) {
+      SCOPED_TRACE(::testing::Message() << "row " << visited << ", column " << k);
+      const Value& value = collected[k];
+      EXPECT_EQ(row.Get(k), value);
+      std::optional<int32_t> integer;
+      if (const auto* number = std::get_if<int32_t>(&value)) integer = *number;
+      if (const auto* truth = std::get_if<bool>(&value)) integer = *truth ? 1 : 0;
+      EXPECT_EQ(row.Integer(k), integer);
+      const auto* date = std::get_if<DateValue>(&value);
+      EXPECT_EQ(row.Date(k), date ? std::optional<double>(date->days) : std::nullopt);
+      std::u16string text = u"untouched";
+      const auto* stored_text = std::get_if<std::u16string>(&value);
+      EXPECT_EQ(row.TextInto(k, text), stored_text != nullptr);
+      EXPECT_EQ(text, stored_text ? *stored_text : u"untouched");
+      Bytes bytes = "untouched";
+      const auto* stored_bytes = std::get_if<Bytes>(&value);
+      EXPECT_EQ(row.BytesInto(k, bytes), stored_bytes != nullptr);
+      EXPECT_EQ(bytes, stored_bytes ? *stored_bytes : "untouched");
+    }
+    EXPECT_EQ(row.Type(0), kTypeBoolean);
+    EXPECT_EQ(row.Type(names.size() - 1), 0);
+    ++visited;
+  });
+  EXPECT_EQ(visited, rows.size());
+  // The long values were read in full, not cut at a page.
+  EXPECT_EQ(std::get<std::u16string>(rows[0].values[8]).size(), 900u);
+  EXPECT_EQ(std::get<Bytes>(rows[0].values[9]), std::string(300, 'o'));
 }
 
 INSTANTIATE_TEST_SUITE_P(Formats, RowTest,
@@ -683,6 +793,39 @@ TEST(PropertiesTest, OnlyTheNamesAskedFor) {
   EXPECT_EQ(sets[1].properties[1].value, Value(std::u16string(u"Memo")));
 }
 
+TEST(PropertiesTest, SetsWithoutANameAskedForAreLeftOut) {
+  const std::u16string_view names[] = {u"GUID"};
+  std::vector<PropertySet> sets = EmptyJet4().ReadProperties(PropertyBlock(), names);
+  ASSERT_EQ(sets.size(), 1u);
+  EXPECT_EQ(sets[0].kind, kPropertiesOfObject);
+  ASSERT_EQ(sets[0].properties.size(), 1u);
+  EXPECT_EQ(sets[0].properties[0].name, u"GUID");
+  GuidValue guid;
+  guid.bytes.fill(0x11);
+  EXPECT_EQ(sets[0].properties[0].value, Value(guid));
+}
+
+// Names of 32 characters and more (64 bytes and more stored) share one
+// length class when names are matched; their letters still tell them apart.
+TEST(PropertiesTest, LongNamesAreToldApart) {
+  const std::u16string first = u"AVeryLongPropertyNameOfThirtyTwoCharactersA";
+  const std::u16string second = u"AVeryLongPropertyNameOfThirtyFourCharactersB";
+  std::string names;
+  for (const std::u16string& name : {first, second}) {
+    Add(names, 2 * name.size(), 2);
+    names += Ucs2(name);
+  }
+  const std::string object = SetHeader(u"") + Entry(0, 0x0A, 0, Ucs2(u"one")) +
+                             Entry(0, 0x0A, 1, Ucs2(u"two"));
+  const std::string block = std::string("MR2\0", 4) + Chunk(0x80, names) + Chunk(0, object);
+  const std::u16string_view asked[] = {second};
+  std::vector<PropertySet> sets = EmptyJet4().ReadProperties(block, asked);
+  ASSERT_EQ(sets.size(), 1u);
+  ASSERT_EQ(sets[0].properties.size(), 1u);
+  EXPECT_EQ(sets[0].properties[0].name, second);
+  EXPECT_EQ(sets[0].properties[0].value, Value(std::u16string(u"two")));
+}
+
 struct BlockDamage {
   const char* label;
   std::function<void(std::string&)> damage;
@@ -695,6 +838,12 @@ TEST_P(PropertyDamageTest, FailsAsCorrupt) {
   GetParam().damage(block);
   Database db = EmptyJet4();
   ExpectCorrupt([&] { db.ReadProperties(block); });
+  // Damage in a set that holds none of the names asked for fails the same:
+  // "Blob" is a property of the column set only, "GUID" of the object's.
+  for (std::u16string_view name : {u"Blob", u"GUID"}) {
+    const std::u16string_view names[] = {name};
+    ExpectCorrupt([&] { db.ReadProperties(block, names); });
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -707,6 +856,10 @@ INSTANTIATE_TEST_SUITE_P(
         BlockDamage{"NameIndexOutOfRange", [](std::string& b) {
           size_t at = b.find(Ucs2(u"Orders")) - 4;  // the entry's name index
           b[at] = 42;
+        }},
+        BlockDamage{"SetNameLongerThanItsHeader", [](std::string& b) {
+          size_t at = b.find(Ucs2(u"Price")) - 2;  // the set name's length
+          b[at] = 0x7F;
         }},
         BlockDamage{"EntryShorterThanItsHeader", [](std::string& b) {
           size_t at = b.find(Ucs2(u"Orders")) - 8;

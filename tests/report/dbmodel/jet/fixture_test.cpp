@@ -141,6 +141,44 @@ TEST_P(FixtureTest, CutShortReadsOrFailsCleanly) {
   EXPECT_GT(failed, 0u);  // the shortest cuts cannot be databases
 }
 
+// Asking for some names matches them in the stored bytes and decodes only
+// those; the result must be the whole block's, decoded, with every other
+// property left out and the sets left empty dropped.
+TEST_P(FixtureTest, NamesAskedForAgreeWithTheWholeBlock) {
+  if (Refused().count(GetParam())) GTEST_SKIP() << "refused whole";
+  static constexpr std::u16string_view kAsked[] = {
+      u"DefaultValue", u"Required", u"AllowZeroLength", u"ValidationRule", u"ValidationText",
+      u"ODBCTimeout", u"Caption", u"Format"};
+  Database db = Database::Open(FixtureFolder() + "/" + GetParam(), u"fixture");
+  size_t compared = 0;
+  for (const CatalogEntry& entry : db.ReadCatalog()) {
+    std::vector<PropertySet> expected;
+    for (PropertySet& set : db.ReadProperties(entry.lv_prop)) {
+      std::erase_if(set.properties, [](const Property& property) {
+        return std::find(std::begin(kAsked), std::end(kAsked), property.name) == std::end(kAsked);
+      });
+      if (!set.properties.empty()) expected.push_back(std::move(set));
+    }
+    const std::vector<PropertySet> asked = db.ReadProperties(entry.lv_prop, kAsked);
+    ASSERT_EQ(asked.size(), expected.size()) << "object " << entry.id;
+    for (size_t i = 0; i < asked.size(); ++i) {
+      EXPECT_EQ(asked[i].kind, expected[i].kind);
+      EXPECT_EQ(asked[i].name, expected[i].name);
+      ASSERT_EQ(asked[i].properties.size(), expected[i].properties.size());
+      for (size_t k = 0; k < asked[i].properties.size(); ++k) {
+        const Property& got = asked[i].properties[k];
+        const Property& want = expected[i].properties[k];
+        EXPECT_EQ(got.name, want.name);
+        EXPECT_EQ(got.type, want.type);
+        EXPECT_EQ(got.flags, want.flags);
+        EXPECT_EQ(got.value, want.value);
+        ++compared;
+      }
+    }
+  }
+  if (Known().count(GetParam())) EXPECT_GT(compared, 0u);
+}
+
 // Facts of single fixtures where libmdb reads wrongly (facts sheet, section
 // 7; mdb-schema prints "PRIMARY KEY ()" for the first).
 struct KnownIndex {

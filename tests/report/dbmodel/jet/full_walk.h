@@ -12,7 +12,7 @@
 namespace jetstruct::jet::testing {
 
 struct WalkCounts {
-  size_t catalog_entries = 0;
+  size_t catalog_entries = 0;  // of the types the report shows
   size_t tables = 0;           // Type 1 rows
   size_t columns = 0;
   size_t logical_indexes = 0;

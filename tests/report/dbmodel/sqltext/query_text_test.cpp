@@ -32,10 +32,15 @@ std::optional<std::u16string> Text(std::optional<std::u16string_view> text) {
   return std::u16string(*text);
 }
 
+// How the rows are handed to the rebuild: last row first, so that it has
+// to sort them, or in the order written, each kind already in its Order
+// as files keep them.
+enum class Handing { kLastFirst, kInOrder };
+
 // The rows as the engine gives them: typed columns and a big-endian Order
-// counter per kind, handed over last row first so that the rebuild has to
-// sort them.
-std::vector<QueryRow> StoredRows(const std::vector<Row>& rows) {
+// counter per kind.
+std::vector<QueryRow> StoredRows(const std::vector<Row>& rows,
+                                 Handing handing = Handing::kLastFirst) {
   std::vector<QueryRow> stored;
   std::array<uint32_t, 256> counters{};
   for (const Row& row : rows) {
@@ -54,7 +59,7 @@ std::vector<QueryRow> StoredRows(const std::vector<Row>& rows) {
         .lv_extra = row.extra,
     });
   }
-  std::reverse(stored.begin(), stored.end());
+  if (handing == Handing::kLastFirst) std::reverse(stored.begin(), stored.end());
   return stored;
 }
 
@@ -85,6 +90,8 @@ TEST_P(QueryTextTest, RebuildsTheTextAccessShows) {
   EXPECT_EQ(query.type, c.type);
   EXPECT_EQ(query.connect, c.connect);
   EXPECT_EQ(query.returns_records, c.returns_records);
+  const std::vector<QueryRow> rows_in_order = StoredRows(c.rows, Handing::kInOrder);
+  EXPECT_EQ(RebuildQuery(u"Q", c.object_flags, rows_in_order).sql, c.sql);
 }
 
 const TextCase kTextCases[] = {
@@ -108,6 +115,17 @@ const TextCase kTextCases[] = {
       {.attribute = kColumn, .name1 = u"Year", .expression = u"Year([D])", .flag = 0}},
      u"SELECT DISTINCT Table1.id, Table1.col AS [Some.Alias], [Cost]/1.22 AS [Ex Tax], "
      u"[Cost]-[Tax] AS GST, T.d AS [desc], T.g AS [Group], Year([D]) AS Year\r\n"
+     u"FROM Table1;\r\n",
+     kQuerySelect},
+    {"KeywordAliasesInAnyCase", 0,
+     {{.attribute = kType, .flag = 1}, {.attribute = kTable, .name1 = u"Table1"},
+      {.attribute = kColumn, .name1 = u"order", .expression = u"a", .flag = 0},
+      {.attribute = kColumn, .name1 = u"Xor", .expression = u"b", .flag = 0},
+      {.attribute = kColumn, .name1 = u"DistinctRow", .expression = u"c", .flag = 0},
+      {.attribute = kColumn, .name1 = u"oN", .expression = u"d", .flag = 0},
+      {.attribute = kColumn, .name1 = u"Orders", .expression = u"e", .flag = 0},
+      {.attribute = kColumn, .name1 = u"Sets", .expression = u"f", .flag = 0}},
+     u"SELECT a AS [order], b AS [Xor], c AS [DistinctRow], d AS [oN], e AS Orders, f AS Sets\r\n"
      u"FROM Table1;\r\n",
      kQuerySelect},
     {"DistinctRowTopDescending", 0,
