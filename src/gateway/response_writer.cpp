@@ -32,6 +32,11 @@ void WriteAll(const char* next, size_t size) {
   }
 }
 
+// The line's buffer never holds less than this, so that a label's whole room
+// fits whatever the line.
+constexpr size_t kLeastRoom = 1024;
+static_assert(kLeastRoom >= Label::kRoom + 2);
+
 // The bytes of the line being put together. One buffer, grown as needed,
 // serves every line of the process; it is never cleared, as each line
 // writes over what it uses.
@@ -41,7 +46,7 @@ constinit size_t line_capacity = 0;
 // The line's buffer, with room for `room` bytes at least.
 char* LineRoom(size_t room) {
   if (line_capacity < room) [[unlikely]] {
-    line_capacity = std::max({room, 2 * line_capacity, size_t{1024}});
+    line_capacity = std::max({room, 2 * line_capacity, kLeastRoom});
     line_bytes = std::make_unique_for_overwrite<char[]>(line_capacity);
   }
   return line_bytes.get();
@@ -54,6 +59,14 @@ char* Append(char* to, std::string_view bytes) {
   std::memcpy(to, bytes.data(), bytes.size());
   return to + bytes.size();
 }
+
+// The label copied to `to`, its whole room (the buffer always has it);
+// returns the end of the label's own bytes.
+char* Append(char* to, const Label& label) {
+  std::memcpy(to, label.bytes, Label::kRoom);
+  return to + label.size;
+}
+
 
 // The byte count is a signed 32-bit number: a line that does not fit is
 // refused before any of it is written. Each character is at least one byte,
@@ -68,10 +81,10 @@ void WriteEncodedLine(char* line, size_t size) {
   WriteAll(line, size + 2);
 }
 
-[[gnu::always_inline]] inline void WriteEscapedPieces(std::string_view label, std::u16string_view text,
+[[gnu::always_inline]] inline void WriteEscapedPieces(const Label& label, std::u16string_view text,
                                                       std::u16string_view tail) {
-  if (label.size() + text.size() + tail.size() > kLongestLine) RaiseSystemFailure(kOverflow);
-  char* const bytes = LineRoom(label.size() + 6 * text.size() + 2 * tail.size() + 2);
+  if (label.size + text.size() + tail.size() > kLongestLine) RaiseSystemFailure(kOverflow);
+  char* const bytes = LineRoom(label.size + 6 * text.size() + 2 * tail.size() + 2);
   char* const escaped = Append(bytes, label);
   char* const after = escaped + platform::EncodeCp932Into<platform::Markup::kEscaped>(text, escaped);
   const size_t tail_size = tail.empty() ? 0 : platform::EncodeCp932Into(tail, after);
@@ -86,37 +99,39 @@ void WriteLine(std::u16string_view line) {
   WriteEncodedLine(bytes, platform::EncodeCp932Into(line, bytes));
 }
 
-void WriteLine(std::string_view ascii) { WriteAsciiLine(ascii, ""); }
-
-void WriteAsciiLine(std::string_view label, std::string_view ascii) {
-  if (label.size() + ascii.size() > kLongestLine) RaiseSystemFailure(kOverflow);
-  char* const bytes = LineRoom(label.size() + ascii.size() + 2);
-  Append(Append(bytes, label), ascii);
-  WriteEncodedLine(bytes, label.size() + ascii.size());
+void WriteLine(const Label& line) {
+  char* const bytes = LineRoom(line.size + 2);
+  WriteEncodedLine(bytes, static_cast<size_t>(Append(bytes, line) - bytes));
 }
 
-void WriteEscapedLine(std::string_view label, std::u16string_view text, std::u16string_view tail) {
+void WriteAsciiLine(const Label& label, std::string_view ascii) {
+  if (label.size + ascii.size() > kLongestLine) RaiseSystemFailure(kOverflow);
+  char* const bytes = LineRoom(label.size + ascii.size() + 2);
+  WriteEncodedLine(bytes, static_cast<size_t>(Append(Append(bytes, label), ascii) - bytes));
+}
+
+void WriteEscapedLine(const Label& label, std::u16string_view text, std::u16string_view tail) {
   WriteEscapedPieces(label, text, tail);
 }
 
-void WriteEscapedLine(std::string_view label, std::u16string_view text) {
+void WriteEscapedLine(const Label& label, std::u16string_view text) {
   // The lines of a report have no tail: given as a constant, its share
   // folds away.
   WriteEscapedPieces(label, text, {});
 }
 
 void WritePageHead(std::u16string_view title) {
-  WriteLine("Status: 200 OK"sv);
-  WriteLine("Content-type: text/html\r\n"sv);
-  WriteEscapedLine("<HTML><HEAD><TITLE>"sv, title, u"</TITLE>"sv);
-  WriteLine("<META HTTP-EQuiv=Content-Type Content=text/html; x-sjis>"sv);
+  WriteLine("Status: 200 OK"_label);
+  WriteLine("Content-type: text/html\r\n"_label);
+  WriteEscapedLine("<HTML><HEAD><TITLE>"_label, title, u"</TITLE>"sv);
+  WriteLine(u"<META HTTP-EQuiv=Content-Type Content=text/html; x-sjis>"sv);
   // The label is the build's to choose, in any characters.
   WriteLine(u"<META NAME=GENERATOR Content=" JETSTRUCT_GENERATOR_LABEL u">"sv);
-  WriteLine("</HEAD>"sv);
-  WriteLine("<BODY bgcolor=#DDFFDD>"sv);
+  WriteLine("</HEAD>"_label);
+  WriteLine("<BODY bgcolor=#DDFFDD>"_label);
 }
 
-void WritePageFoot() { WriteLine("</BODY></HTML>"sv); }
+void WritePageFoot() { WriteLine("</BODY></HTML>"_label); }
 
 std::u16string JoinText(std::initializer_list<std::u16string_view> pieces) {
   size_t size = 0;

@@ -64,7 +64,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 struct EscapedLineCase {
   const char* name;
-  std::string label;
+  Label label;
   std::u16string text;
   std::string bytes;
 };
@@ -99,9 +99,23 @@ TEST_F(CapturedOutput, EscapedTextBetweenLabelAndTail) {
 TEST_F(CapturedOutput, AsciiLinesAsTheyStand) {
   WriteAsciiLine("<br>Size:", "255");
   WriteAsciiLine("<br>DateCreated:", "");
-  WriteLine(std::string_view("<br>--- FIELDS ---"));
-  WriteLine(std::string_view());
+  WriteLine("<br>--- FIELDS ---"_label);
+  WriteLine(""_label);
   EXPECT_EQ(Written(), "<br>Size:255\r\n<br>DateCreated:\r\n<br>--- FIELDS ---\r\n\r\n");
+}
+
+TEST_F(CapturedOutput, LabelsFillingTheirRoomKeepEveryByteAndNoMore) {
+  // A label is copied with its whole room: a label of 32 characters has no
+  // spare byte, a short one's spare bytes must not reach the line.
+  WriteLine("0123456789abcdef0123456789ABCDEF"_label);
+  WriteAsciiLine("0123456789abcdef0123456789ABCDEF"_label, "!");
+  WriteEscapedLine("0123456789abcdef0123456789ABCDEF"_label, u"<");
+  WriteAsciiLine("a"_label, "b");
+  EXPECT_EQ(Written(),
+            "0123456789abcdef0123456789ABCDEF\r\n"
+            "0123456789abcdef0123456789ABCDEF!\r\n"
+            "0123456789abcdef0123456789ABCDEF&lt;\r\n"
+            "ab\r\n");
 }
 
 TEST_F(CapturedOutput, LongLinesGrowTheBufferAndKeepEveryByte) {
