@@ -33,9 +33,9 @@ void WriteAll(const char* next, size_t size) {
 }
 
 // The line's buffer never holds less than this, so that a label's whole room
-// fits whatever the line.
+// and an ASCII form's whole room fit whatever the line.
 constexpr size_t kLeastRoom = 1024;
-static_assert(kLeastRoom >= Label::kRoom + 2);
+static_assert(kLeastRoom >= Label::kRoom + platform::AsciiText::kCapacity + 2);
 
 // The bytes of the line being put together. One buffer, grown as needed,
 // serves every line of the process; it is never cleared, as each line
@@ -52,14 +52,6 @@ char* LineRoom(size_t room) {
   return line_bytes.get();
 }
 
-// `bytes` copied to `to`; returns the end of the copy. An empty view may
-// have no data at all, which memcpy must not be given.
-char* Append(char* to, std::string_view bytes) {
-  if (bytes.empty()) return to;
-  std::memcpy(to, bytes.data(), bytes.size());
-  return to + bytes.size();
-}
-
 // The label copied to `to`, its whole room (the buffer always has it);
 // returns the end of the label's own bytes.
 char* Append(char* to, const Label& label) {
@@ -67,6 +59,11 @@ char* Append(char* to, const Label& label) {
   return to + label.size;
 }
 
+// The same for the form of a value.
+char* Append(char* to, const platform::AsciiText& ascii) {
+  std::memcpy(to, ascii.data(), platform::AsciiText::kCapacity);
+  return to + ascii.size();
+}
 
 // The byte count is a signed 32-bit number: a line that does not fit is
 // refused before any of it is written. Each character is at least one byte,
@@ -104,7 +101,7 @@ void WriteLine(const Label& line) {
   WriteEncodedLine(bytes, static_cast<size_t>(Append(bytes, line) - bytes));
 }
 
-void WriteAsciiLine(const Label& label, std::string_view ascii) {
+void WriteAsciiLine(const Label& label, const platform::AsciiText& ascii) {
   if (label.size + ascii.size() > kLongestLine) RaiseSystemFailure(kOverflow);
   char* const bytes = LineRoom(label.size + ascii.size() + 2);
   WriteEncodedLine(bytes, static_cast<size_t>(Append(Append(bytes, label), ascii) - bytes));

@@ -9,6 +9,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/locale_text.h"
+
 namespace jetstruct::gateway {
 
 // A constant piece of ASCII (which stands for itself in Shift-JIS) that
@@ -47,9 +49,9 @@ void WriteLine(const Label& line);
 // joined or escaped copy made on the way.
 void WriteEscapedLine(const Label& label, std::u16string_view text, std::u16string_view tail);
 void WriteEscapedLine(const Label& label, std::u16string_view text);
-// One line: `label` and then `ascii`, a text with nothing to escape (the
-// form of a number or a date), both as they stand.
-void WriteAsciiLine(const Label& label, std::string_view ascii);
+// One line: `label` and then `ascii`, the form of a number, a date or a
+// truth value (nothing to escape), both as they stand.
+void WriteAsciiLine(const Label& label, const platform::AsciiText& ascii);
 // The CGI header lines, the HTML head titled `title` (escaped here) and the
 // opening of the body.
 void WritePageHead(std::u16string_view title);

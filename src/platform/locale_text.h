@@ -17,11 +17,20 @@ class AsciiText {
   // that snprintf writes after it.
   static constexpr size_t kCapacity = 24;
 
+  constexpr AsciiText() = default;
+  // A constant form (a truth word); at most kCapacity - 1 characters.
+  constexpr explicit AsciiText(std::string_view text) : size_(static_cast<uint8_t>(text.size())) {
+    for (size_t i = 0; i < text.size(); ++i) chars_[i] = text[i];
+  }
+
   // The writers of the forms know their lengths stay within kCapacity.
   void push_back(char c) { chars_[size_++] = c; }
   char* data() { return chars_; }
+  // All kCapacity characters, those after the text's end zero.
+  const char* data() const { return chars_; }
   void resize(size_t size) { size_ = static_cast<uint8_t>(size); }
 
+  size_t size() const { return size_; }
   std::string_view view() const { return {chars_, size_}; }
   operator std::string_view() const { return view(); }
 

@@ -88,7 +88,11 @@ platform::AsciiText DecimalText(int32_t value) {
   return DigitsText<10>("-", 0u - static_cast<uint32_t>(value));
 }
 
-std::string_view TruthWord(dbmodel::Truth value) { return platform::TruthText(value != 0); }
+const platform::AsciiText& TruthWord(dbmodel::Truth value) {
+  static constexpr platform::AsciiText kTrueWord(platform::TruthText(true));
+  static constexpr platform::AsciiText kFalseWord(platform::TruthText(false));
+  return value != 0 ? kTrueWord : kFalseWord;
+}
 
 platform::AsciiText HexText(int32_t value) { return DigitsText<16>({}, static_cast<uint32_t>(value)); }
 

@@ -25,7 +25,7 @@ platform::AsciiText DecimalText(int32_t value);
 
 // "False" for 0; "True" for -1 and, as a truth value's conversion to text
 // does, for every other non-zero value.
-std::string_view TruthWord(dbmodel::Truth value);
+const platform::AsciiText& TruthWord(dbmodel::Truth value);
 
 // Upper-case hexadecimal of the 32 bits, no leading zeros: a negative
 // value shows all eight digits of its two's complement.

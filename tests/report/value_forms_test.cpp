@@ -139,7 +139,9 @@ INSTANTIATE_TEST_SUITE_P(Numbers, HexTextTest,
 
 using TruthCase = FormCase<dbmodel::Truth, std::string>;
 class TruthWordTest : public ::testing::TestWithParam<TruthCase> {};
-TEST_P(TruthWordTest, WritesTheWord) { EXPECT_EQ(TruthWord(GetParam().input), GetParam().expected); }
+TEST_P(TruthWordTest, WritesTheWord) {
+  EXPECT_EQ(std::string_view(TruthWord(GetParam().input)), GetParam().expected);
+}
 INSTANTIATE_TEST_SUITE_P(Truths, TruthWordTest,
                          ::testing::ValuesIn(std::vector<TruthCase>{
                              {"True", -1, "True"},
