@@ -52,19 +52,17 @@ void WriteErrorPage() noexcept {
   lseek(StdOutHandle, 0, SEEK_SET);
   Attempt([] { WritePageHead(u"内部エラー"sv); });
   Attempt([] {
-    WriteLine(JoinText({u"<H1>"sv, EscapeHtml(RequestEnvironment.SCRIPT_NAME.text()), u"のエラー</H1><hr>"sv}));
+    WriteEscapedLine("<H1>"_label, RequestEnvironment.SCRIPT_NAME.text(), u"のエラー</H1><hr>"sv);
   });
   Attempt([] { WriteLine(u"次に示したような内部エラーが発生しました。"sv); });
-  Attempt([] { WriteLine(JoinText({u"<PRE>"sv, EscapeHtml(ErrorText), u"</PRE><hr>"sv})); });
+  Attempt([] { WriteEscapedLine("<PRE>"_label, ErrorText, u"</PRE><hr>"sv); });
   Attempt([] { WriteLine(u"上記エラーメッセージとエラーコードを記録して下さい。<br>"sv); });
   Attempt([] { WriteLine(u"エラー発生時にどのような操作を行ったのか記録して下さい。<br>"sv); });
   Attempt([] { WriteLine(u"フォームや検索ボックスにどのようなデーターを入力したのか記録して下さい。<br>"sv); });
   Attempt([] { WriteLine(u"以上の記録はエラー発生の解析と修正に役立ちます。<br>"sv); });
   Attempt([] { WriteLine(u"それからこのサーバーの管理者に連絡して下さい。<hr>"sv); });
-  Attempt([] { WriteLine(JoinText({u"<A HREF=\"mailto:"sv, EscapeHtml(AdminMailAddress), u"\">"sv})); });
-  Attempt([] {
-    WriteLine(JoinText({u"<ADDRESS>&lt;"sv, EscapeHtml(AdminMailAddress), u"&gt;</ADDRESS></A>"sv}));
-  });
+  Attempt([] { WriteEscapedLine("<A HREF=\"mailto:"_label, AdminMailAddress, u"\">"sv); });
+  Attempt([] { WriteEscapedLine("<ADDRESS>&lt;"_label, AdminMailAddress, u"&gt;</ADDRESS></A>"sv); });
   Attempt([] { WritePageFoot(); });
   const off_t end = lseek(StdOutHandle, 0, SEEK_CUR);
   if (end >= 0) {
