@@ -25,21 +25,33 @@ for database in "$@"; do
   cc -O2 -static -o "$work/floor" "$work/floor.c"
   "$work/floor" >"$work/floor.out"
   "$program" | cmp - "$work/floor.out"
-  hyperfine -N --output=pipe --warmup 5 --min-runs 20 --export-json "$work/times.json" \
-    -n report "$program" -n floor "$work/floor" >/dev/null
-  python3 - "$work/times.json" <<'PY'
+  # Rounds in alternating order, so that load from elsewhere on the machine
+  # falls on both sides alike; the round of the median ratio counts.
+  timed() {  # round, then the two commands in the order of that round
+    hyperfine -N --output=pipe --warmup 20 --runs "${RUNS:-200}" --export-json "$work/round$1.json" \
+      -n "$2" "$3" -n "$4" "$5" >/dev/null
+  }
+  for round in 1 2 3 4 5; do
+    if [ $((round % 2)) -eq 1 ]; then
+      timed "$round" report "$program" floor "$work/floor"
+    else
+      timed "$round" floor "$work/floor" report "$program"
+    fi
+  done
+  python3 - "$work"/round*.json <<'PY'
 import json, sys
-results = {r["command"]: r for r in json.load(open(sys.argv[1]))["results"]}
-report, floor = results["report"], results["floor"]
-print("wall: report %.1f us (+- %.1f, median %.1f), floor %.1f us (+- %.1f, median %.1f), ratio %.2f (medians %.2f)" % (
-    report["mean"] * 1e6, report["stddev"] * 1e6, report["median"] * 1e6,
-    floor["mean"] * 1e6, floor["stddev"] * 1e6, floor["median"] * 1e6,
-    report["mean"] / floor["mean"], report["median"] / floor["median"]))
-print("wall minimum: report %.1f us, floor %.1f us, ratio %.2f" % (
-    report["min"] * 1e6, floor["min"] * 1e6, report["min"] / floor["min"]))
-cpu = lambda r: r["user"] + r["system"]
-print("cpu (user+system): report %.1f us, floor %.1f us, ratio %.2f" % (
-    cpu(report) * 1e6, cpu(floor) * 1e6, cpu(report) / cpu(floor)))
+rounds = []
+for path in sys.argv[1:]:
+    results = {r["command"]: r for r in json.load(open(path))["results"]}
+    report, floor = results["report"], results["floor"]
+    cpu = lambda r: r["user"] + r["system"]
+    rounds.append((report["median"] / floor["median"], report, floor, cpu(report) / cpu(floor)))
+rounds.sort(key=lambda r: r[0])
+ratio, report, floor, cpu_ratio = rounds[len(rounds) // 2]
+print("wall, median round of %d: report median %.1f us, floor median %.1f us, ratio %.2f" % (
+    len(rounds), report["median"] * 1e6, floor["median"] * 1e6, ratio))
+print("wall ratios of the rounds: " + " ".join("%.2f" % r[0] for r in rounds))
+print("cpu (user+system) in that round: ratio %.2f" % cpu_ratio)
 PY
   ours=$(instructions "$program")
   theirs=$(instructions mdb-schema "$database")
