@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdint>
 #include <string_view>
+#include <tuple>
 #include <utility>
 
 #include "platform/failure.h"
@@ -253,36 +254,36 @@ std::span<const QueryRow> OpenedDatabase::QueryRows(int32_t object_id) const {
           u"Name2",    u"Expression", u"Flag",  u"LvExtra"};
       std::vector<QueryRow>& rows = table.rows;
       rows.reserve(std::min(definition->row_count, kMaxStoredQueryRows));
-      jet::Bytes order;
       std::u16string text;
       file_.VisitRows(*definition, kQueryColumns, [&](const jet::RowView& row) {
         QueryRow& added = rows.emplace_back();
         added.object_id = row.Integer(0);
         if (auto attribute = row.Integer(1)) added.attribute = static_cast<uint8_t>(*attribute);
-        if (row.BytesInto(2, order)) {
-          added.order = table.orders.Copy(
-              {reinterpret_cast<const uint8_t*>(order.data()), order.size()});
-        }
+        if (auto order = row.InRowBytes(2)) added.order = table.orders.Copy(*order);
         added.name1 = PooledText(row, 3, text, table.texts);
         added.name2 = PooledText(row, 4, text, table.texts);
         added.expression = PooledText(row, 5, text, table.texts);
         if (auto flag = row.Integer(6)) added.flag = static_cast<int16_t>(*flag);
         added.lv_extra = row.Integer(7);
       });
-      // Sort keys, not rows, which are large: each row then moves once. A
-      // key is the ObjectId (a Null one first) and the stored position, so
-      // the rows of one query keep their stored order.
-      std::vector<std::pair<int64_t, uint32_t>> keys;
-      keys.reserve(rows.size());
+      // The rows of a query are mostly stored together: runs of one
+      // ObjectId are sorted (a Null one first), not rows, and each row then
+      // moves once. A run's key holds its stored position, so that the rows
+      // of one query keep their stored order.
+      std::vector<std::tuple<int64_t, uint32_t, uint32_t>> runs;  // ObjectId, first row, end
       for (uint32_t i = 0; i < rows.size(); ++i) {
         const std::optional<int32_t>& id = rows[i].object_id;
-        keys.emplace_back(id ? int64_t{*id} : INT64_MIN, i);
+        const int64_t key = id ? int64_t{*id} : INT64_MIN;
+        if (runs.empty() || std::get<0>(runs.back()) != key) runs.emplace_back(key, i, i);
+        std::get<2>(runs.back()) = i + 1;
       }
-      if (!std::is_sorted(keys.begin(), keys.end())) {
-        std::sort(keys.begin(), keys.end());
+      if (!std::is_sorted(runs.begin(), runs.end())) {
+        std::sort(runs.begin(), runs.end());
         std::vector<QueryRow> sorted;
         sorted.reserve(rows.size());
-        for (const auto& [id, position] : keys) sorted.push_back(rows[position]);
+        for (const auto& [id, first, end] : runs) {
+          sorted.insert(sorted.end(), rows.begin() + first, rows.begin() + end);
+        }
         rows = std::move(sorted);
       }
     }

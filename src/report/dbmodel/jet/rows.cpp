@@ -374,6 +374,14 @@ bool RowView::BytesInto(size_t k, Bytes& out) const {
   return true;
 }
 
+std::optional<std::span<const uint8_t>> RowView::InRowBytes(size_t k) const {
+  const Column* column = columns_[k];
+  if (!column || column->type == kTypeOle || !HeldAsBytes(column->type)) return std::nullopt;
+  std::optional<ByteReader> field = decoder_.Field(*column);
+  if (!field) return std::nullopt;
+  return field->Bytes(0, field->size());
+}
+
 RowBytes ReadRowBytes(const State& state, RowLocation location) {
   Page page = state.pages->Read(location.page);
   RowSlot slot = LocateRow(*state.format, page.reader(), location.row, /*through_pointer=*/true);

@@ -474,6 +474,11 @@ TEST_P(RowTest, VisitorReadsAgreeWithCollectedRows) {
       const auto* stored_bytes = std::get_if<Bytes>(&value);
       EXPECT_EQ(row.BytesInto(k, bytes), stored_bytes != nullptr);
       EXPECT_EQ(bytes, stored_bytes ? *stored_bytes : "untouched");
+      const std::optional<std::span<const uint8_t>> in_row = row.InRowBytes(k);
+      ASSERT_EQ(in_row.has_value(), stored_bytes != nullptr && row.Type(k) != kTypeOle);
+      if (in_row) {
+        EXPECT_EQ(std::string(in_row->begin(), in_row->end()), *stored_bytes);
+      }
     }
     EXPECT_EQ(row.Type(0), kTypeBoolean);
     EXPECT_EQ(row.Type(names.size() - 1), 0);
