@@ -35,13 +35,11 @@ struct RowSlot {
   bool overflow = false;
 };
 
-// Finds row `row_number` on a page. A deleted row comes back flagged and
-// empty unless `through_pointer`: a row reached by a pointer (an overflow or
-// a long value) is read whatever its flags say.
-RowSlot LocateRow(const FormatTable& format, const ByteReader& reader, uint32_t row_number,
-                  bool through_pointer) {
-  reader.Check(reader.U8(0) == kDataPage);
-  uint16_t count = reader.U16(format.data_row_count);
+// Finds row `row_number` on a data page of `count` rows. A deleted row
+// comes back flagged and empty unless `through_pointer`: a row reached by a
+// pointer (an overflow or a long value) is read whatever its flags say.
+RowSlot SlotOf(const FormatTable& format, const ByteReader& reader, uint16_t count,
+               uint32_t row_number, bool through_pointer) {
   reader.Check(row_number < count);
   uint16_t entry = reader.U16(format.data_row_table + 2 * row_number);
   const bool deleted = (entry & kRowDeleted) != 0;
@@ -54,6 +52,13 @@ RowSlot LocateRow(const FormatTable& format, const ByteReader& reader, uint32_t 
   reader.Check(start >= format.data_row_table + 2 * size_t{count} && start < end &&
                end <= reader.size());
   return RowSlot{start, end - start, deleted, overflow};
+}
+
+// The same on a page not yet known to be a data page.
+RowSlot LocateRow(const FormatTable& format, const ByteReader& reader, uint32_t row_number,
+                  bool through_pointer) {
+  reader.Check(reader.U8(0) == kDataPage);
+  return SlotOf(format, reader, reader.U16(format.data_row_count), row_number, through_pointer);
 }
 
 // Follows overflow pointers from `row` (an overflow row's bytes) to the
@@ -256,7 +261,7 @@ bool IsIntegerType(uint8_t type) {
 }
 
 // The value of an integer type (IsIntegerType).
-int32_t IntegerOf(uint8_t type, const ByteReader& data) {
+[[gnu::always_inline]] inline int32_t IntegerOf(uint8_t type, const ByteReader& data) {
   switch (type) {
     case kTypeByte: return int32_t{data.U8(0)};
     case kTypeInteger: return int32_t{data.I16(0)};
@@ -339,9 +344,11 @@ std::optional<int32_t> RowView::Integer(size_t k) const {
 }
 
 std::optional<double> RowView::Date(size_t k) const {
-  const Value value = Get(k);
-  if (const auto* date = std::get_if<DateValue>(&value)) return date->days;
-  return std::nullopt;
+  const Column* column = columns_[k];
+  if (!column || column->type != kTypeDateTime) return std::nullopt;
+  std::optional<ByteReader> field = decoder_.Field(*column);
+  if (!field) return std::nullopt;
+  return field->F64(0);
 }
 
 bool RowView::TextInto(size_t k, std::u16string& out) const {
@@ -403,7 +410,7 @@ void VisitRows(const State& state, const TableDefinition& table,
     if (reader.U8(0) != kDataPage || reader.U32(4) != table.page) continue;
     uint16_t count = reader.U16(state.format->data_row_count);
     for (uint32_t i = 0; i < count; ++i) {
-      RowSlot slot = LocateRow(*state.format, reader, i, /*through_pointer=*/false);
+      RowSlot slot = SlotOf(*state.format, reader, count, i, /*through_pointer=*/false);
       if (slot.deleted) continue;
       std::optional<Page> moved_to;
       ByteReader bytes = reader.Sub(slot.start, slot.length);
