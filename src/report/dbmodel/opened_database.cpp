@@ -243,6 +243,27 @@ const std::vector<RelationInfo>& OpenedDatabase::Relations() const {
   return *relations_;
 }
 
+// The rows of a query are mostly stored together: runs of one ObjectId are
+// sorted, not rows, and each row then moves once. A run's key holds its
+// stored position, so that the rows of one query keep their stored order.
+void OrderByObjectId(std::vector<QueryRow>& rows) {
+  std::vector<std::tuple<int64_t, uint32_t, uint32_t>> runs;  // ObjectId, first row, end
+  for (uint32_t i = 0; i < rows.size(); ++i) {
+    const std::optional<int32_t>& id = rows[i].object_id;
+    const int64_t key = id ? int64_t{*id} : INT64_MIN;
+    if (runs.empty() || std::get<0>(runs.back()) != key) runs.emplace_back(key, i, i);
+    std::get<2>(runs.back()) = i + 1;
+  }
+  if (std::is_sorted(runs.begin(), runs.end())) return;
+  std::sort(runs.begin(), runs.end());
+  std::vector<QueryRow> sorted;
+  sorted.reserve(rows.size());
+  for (const auto& [id, first, end] : runs) {
+    sorted.insert(sorted.end(), rows.begin() + first, rows.begin() + end);
+  }
+  rows = std::move(sorted);
+}
+
 // All of MSysQueries, read once and laid out by ObjectId (rows of one query
 // keep their stored order), so that each query finds its rows as one run.
 std::span<const QueryRow> OpenedDatabase::QueryRows(int32_t object_id) const {
@@ -266,26 +287,7 @@ std::span<const QueryRow> OpenedDatabase::QueryRows(int32_t object_id) const {
         if (auto flag = row.Integer(6)) added.flag = static_cast<int16_t>(*flag);
         added.lv_extra = row.Integer(7);
       });
-      // The rows of a query are mostly stored together: runs of one
-      // ObjectId are sorted (a Null one first), not rows, and each row then
-      // moves once. A run's key holds its stored position, so that the rows
-      // of one query keep their stored order.
-      std::vector<std::tuple<int64_t, uint32_t, uint32_t>> runs;  // ObjectId, first row, end
-      for (uint32_t i = 0; i < rows.size(); ++i) {
-        const std::optional<int32_t>& id = rows[i].object_id;
-        const int64_t key = id ? int64_t{*id} : INT64_MIN;
-        if (runs.empty() || std::get<0>(runs.back()) != key) runs.emplace_back(key, i, i);
-        std::get<2>(runs.back()) = i + 1;
-      }
-      if (!std::is_sorted(runs.begin(), runs.end())) {
-        std::sort(runs.begin(), runs.end());
-        std::vector<QueryRow> sorted;
-        sorted.reserve(rows.size());
-        for (const auto& [id, first, end] : runs) {
-          sorted.insert(sorted.end(), rows.begin() + first, rows.begin() + end);
-        }
-        rows = std::move(sorted);
-      }
+      OrderByObjectId(rows);
     }
     query_rows_ = std::move(table);
   }

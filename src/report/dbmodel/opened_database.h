@@ -55,6 +55,10 @@ struct QueryRowTable {
   PiecePool<uint8_t> orders;
 };
 
+// Orders rows of MSysQueries by ObjectId, a Null one first; the rows of
+// one query keep their stored order.
+void OrderByObjectId(std::vector<QueryRow>& rows);
+
 class OpenedDatabase {
  public:
   // Opens the file of that name and reads its catalog. Raises the engine's
