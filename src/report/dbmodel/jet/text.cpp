@@ -42,21 +42,27 @@ bool WidenAscii(std::span<const uint8_t> bytes, std::u16string& out) {
   size_t i = 0;
   uint8_t any = 0;
 #if defined(__SSE2__)
-  // Sixteen bytes, then eight, at a time: interleaved with zero bytes they
-  // are the UTF-16LE of the host's char16_t; a high bit shows in the mask.
+  // Sixteen bytes at a time, then the last eight (over some already done):
+  // interleaved with zero bytes they are the UTF-16LE of the host's
+  // char16_t; a high bit shows in the mask. Texts under eight bytes go one
+  // byte at a time.
   const __m128i zero = _mm_setzero_si128();
   __m128i high = zero;
+  const auto widen_eight = [&](size_t at) {
+    const __m128i chunk = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(from + at));
+    high = _mm_or_si128(high, chunk);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(to + at), _mm_unpacklo_epi8(chunk, zero));
+  };
   for (; i + 16 <= n; i += 16) {
     const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + i));
     high = _mm_or_si128(high, chunk);
     _mm_storeu_si128(reinterpret_cast<__m128i*>(to + i), _mm_unpacklo_epi8(chunk, zero));
     _mm_storeu_si128(reinterpret_cast<__m128i*>(to + i + 8), _mm_unpackhi_epi8(chunk, zero));
   }
-  if (i + 8 <= n) {
-    const __m128i chunk = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(from + i));
-    high = _mm_or_si128(high, chunk);
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(to + i), _mm_unpacklo_epi8(chunk, zero));
-    i += 8;
+  if (i + 8 <= n) widen_eight(i);
+  if (n >= 8) {
+    widen_eight(n - 8);
+    i = n;
   }
   if (_mm_movemask_epi8(high) != 0) any = 0x80;
 #endif
