@@ -29,18 +29,6 @@ constexpr int32_t kContainerParent = 0x0F000000;
 constexpr int16_t kObjectContainer = 3;
 constexpr std::u16string_view kTablesContainer = u"Tables";
 
-bool SameName(std::u16string_view a, std::u16string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    char16_t x = a[i], y = b[i];
-    if (x == y) continue;  // the common case: no letter case to fold
-    if (x >= u'a' && x <= u'z') x = static_cast<char16_t>(x - 0x20);
-    if (y >= u'a' && y <= u'z') y = static_cast<char16_t>(y - 0x20);
-    if (x != y) return false;
-  }
-  return true;
-}
-
 // The file-system path of a database name; a name holding U+0000 can be
 // no path.
 std::string PathOf(const Text& name) {

@@ -48,6 +48,7 @@
 #include <utility>
 
 #include "platform/failure.h"
+#include "report/dbmodel/name_order.h"
 
 namespace jetstruct::dbmodel {
 namespace {
@@ -227,12 +228,6 @@ void AppendParameterName(std::u16string& out, std::u16string_view name) {
 // The separator before each item of a list but the first.
 void AppendSeparator(std::u16string& out, size_t item, std::u16string_view separator = u", "sv) {
   if (item > 0) out.append(separator);
-}
-
-bool SameName(std::u16string_view a, std::u16string_view b) {
-  return a.size() == b.size() &&
-         std::equal(a.begin(), a.end(), b.begin(),
-                    [](char16_t x, char16_t y) { return FoldCase(x) == FoldCase(y); });
 }
 
 // The stored text of a data-definition or pass-through query ends at its
