@@ -154,14 +154,17 @@ class RowDecoder {
     mask_size_ = (columns_in_row_ + 7) / 8;
     row_.Check(format_.row_count_size + mask_size_ <= n);
     mask_start_ = n - mask_size_;
+    mask_ = row_.Bytes(mask_start_, mask_size_).data();
   }
 
   const State& state() const { return state_; }
 
-  // Whether the row holds a value for the column (a Boolean's value).
+  // Whether the row holds a value for the column (a Boolean's value). The
+  // mask, checked against the row once at construction, has a bit for each
+  // column in the row.
   bool HasValue(const Column& column) const {
     return column.number < columns_in_row_ &&
-           (row_.U8(mask_start_ + column.number / 8) >> (column.number % 8) & 1) != 0;
+           (mask_[column.number / 8] >> (column.number % 8) & 1) != 0;
   }
 
   // The stored bytes of the column's value (not a Boolean's), or nullopt
@@ -231,6 +234,7 @@ class RowDecoder {
   size_t columns_in_row_ = 0;
   size_t mask_size_ = 0;
   size_t mask_start_ = 0;
+  const uint8_t* mask_ = nullptr;  // mask_size_ bytes
   // The variable-length offset table, once read.
   mutable bool table_read_ = false;
   mutable size_t variable_count_ = 0;
