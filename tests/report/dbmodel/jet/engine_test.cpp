@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <tuple>
 
 #include <gtest/gtest.h>
 
@@ -293,6 +294,28 @@ TEST_P(CatalogTest, ReadsEveryColumnOfLiveRows) {
   EXPECT_EQ(entries[2].date_create, std::nullopt);
   EXPECT_EQ(entries[2].connect.size(), 5000u);
   EXPECT_EQ(entries[2].connect.substr(4990), u"yzabcdefgh");  // 4990 % 26 = 24
+}
+
+// MSysObjects' definition, kept from the catalog's read, is what reading it
+// without the catalog decodes.
+TEST_P(CatalogTest, CatalogDefinitionKeptIsTheOneDecoded) {
+  JetImage image(Layout());
+  const uint32_t catalog = image.AddTable(testing::CatalogLayout(jet3()));
+  image.AddRows(catalog, {RowCells{int64_t{1}, int64_t{0}, Text(jet3(), u"Tables"), int64_t{3}}});
+  const auto summary = [](const TableDefinition& d) {
+    std::vector<std::tuple<std::u16string, uint8_t, uint16_t, uint16_t, uint16_t>> columns;
+    for (const Column& c : d.columns) {
+      columns.emplace_back(c.name, c.type, c.number, c.fixed_offset, c.length);
+    }
+    return std::make_tuple(d.page, d.row_count, d.usage_map, d.variable_columns, columns,
+                           d.real_indexes.size(), d.logical_indexes.size());
+  };
+  const TableDefinition decoded =
+      Database::FromBytes(image.Bytes(), kName).ReadTableDefinition(catalog);
+  Database db = Database::FromBytes(image.Bytes(), kName);
+  ASSERT_EQ(db.ReadCatalog().size(), 1u);
+  EXPECT_EQ(summary(db.ReadTableDefinition(catalog)), summary(decoded));
+  EXPECT_EQ(db.ReadCatalog().size(), 1u);  // read again from the kept definition
 }
 
 TEST_P(CatalogTest, IndirectUsageMapFindsTheSamePages) {
