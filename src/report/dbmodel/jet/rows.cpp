@@ -264,7 +264,8 @@ bool IsIntegerType(uint8_t type) {
   return type == kTypeByte || type == kTypeInteger || type == kTypeLong || type == kTypeComplex;
 }
 
-// The value of an integer type (IsIntegerType).
+// The value of an integer type (IsIntegerType). Inlined: every integer a
+// row is read for passes here.
 [[gnu::always_inline]] inline int32_t IntegerOf(uint8_t type, const ByteReader& data) {
   switch (type) {
     case kTypeByte: return int32_t{data.U8(0)};
