@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdint>
 #include <string_view>
+#include <tuple>
 #include <utility>
 
 #include "platform/failure.h"
@@ -27,18 +28,6 @@ constexpr std::array<std::u16string_view, 1> kQueryProperties = {u"ODBCTimeout"}
 constexpr int32_t kContainerParent = 0x0F000000;
 constexpr int16_t kObjectContainer = 3;
 constexpr std::u16string_view kTablesContainer = u"Tables";
-
-bool SameName(std::u16string_view a, std::u16string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    char16_t x = a[i], y = b[i];
-    if (x == y) continue;  // the common case: no letter case to fold
-    if (x >= u'a' && x <= u'z') x = static_cast<char16_t>(x - 0x20);
-    if (y >= u'a' && y <= u'z') y = static_cast<char16_t>(y - 0x20);
-    if (x != y) return false;
-  }
-  return true;
-}
 
 // The file-system path of a database name; a name holding U+0000 can be
 // no path.
@@ -73,10 +62,15 @@ std::vector<size_t> ListedIndexes(const jet::TableDefinition& definition) {
   return listed;
 }
 
-// A Text or Memo value of a row into `text`; nothing for Null (or a value
+// A Text or Memo value of a row, copied into `pool` (by way of `scratch`,
+// whose buffer is reused from value to value); nothing for Null (or a value
 // of another kind).
-void ReadText(const jet::RowView& row, size_t k, std::optional<std::u16string>& text) {
-  if (!row.TextInto(k, text.emplace())) text.reset();
+std::optional<std::u16string_view> PooledText(const jet::RowView& row, size_t k,
+                                              std::u16string& scratch,
+                                              PiecePool<char16_t>& pool) {
+  if (!row.TextInto(k, scratch)) return std::nullopt;
+  const std::span<const char16_t> copy = pool.Copy(scratch);
+  return std::u16string_view(copy.data(), copy.size());
 }
 
 // Rows reserved ahead for MSysQueries, whatever count its definition claims.
@@ -237,50 +231,61 @@ const std::vector<RelationInfo>& OpenedDatabase::Relations() const {
   return *relations_;
 }
 
+// The rows of a query are mostly stored together: runs of one ObjectId are
+// sorted, not rows, and each row then moves once. A run's key holds its
+// stored position, so that the rows of one query keep their stored order.
+void OrderByObjectId(std::vector<QueryRow>& rows) {
+  std::vector<std::tuple<int64_t, uint32_t, uint32_t>> runs;  // ObjectId, first row, end
+  for (uint32_t i = 0; i < rows.size(); ++i) {
+    const std::optional<int32_t>& id = rows[i].object_id;
+    const int64_t key = id ? int64_t{*id} : INT64_MIN;
+    if (runs.empty() || std::get<0>(runs.back()) != key) runs.emplace_back(key, i, i);
+    std::get<2>(runs.back()) = i + 1;
+  }
+  if (std::is_sorted(runs.begin(), runs.end())) return;
+  std::sort(runs.begin(), runs.end());
+  std::vector<QueryRow> sorted;
+  sorted.reserve(rows.size());
+  for (const auto& [id, first, end] : runs) {
+    sorted.insert(sorted.end(), rows.begin() + first, rows.begin() + end);
+  }
+  rows = std::move(sorted);
+}
+
 // All of MSysQueries, read once and laid out by ObjectId (rows of one query
 // keep their stored order), so that each query finds its rows as one run.
 std::span<const QueryRow> OpenedDatabase::QueryRows(int32_t object_id) const {
   if (!query_rows_) {
-    std::vector<QueryRow> rows;
+    QueryRowTable table;
     if (const jet::TableDefinition* definition = FindSystemTable(u"MSysQueries")) {
       static constexpr std::array<std::u16string_view, 8> kQueryColumns = {
           u"ObjectId", u"Attribute",  u"Order", u"Name1",
           u"Name2",    u"Expression", u"Flag",  u"LvExtra"};
-      std::vector<QueryRow> stored;
-      stored.reserve(std::min(definition->row_count, kMaxStoredQueryRows));
-      jet::Bytes order;
+      std::vector<QueryRow>& rows = table.rows;
+      rows.reserve(std::min(definition->row_count, kMaxStoredQueryRows));
+      std::u16string text;
       file_.VisitRows(*definition, kQueryColumns, [&](const jet::RowView& row) {
-        QueryRow& added = stored.emplace_back();
+        QueryRow& added = rows.emplace_back();
         added.object_id = row.Integer(0);
         if (auto attribute = row.Integer(1)) added.attribute = static_cast<uint8_t>(*attribute);
-        if (row.BytesInto(2, order)) added.order.emplace(order.begin(), order.end());
-        ReadText(row, 3, added.name1);
-        ReadText(row, 4, added.name2);
-        ReadText(row, 5, added.expression);
+        if (auto order = row.InRowBytes(2)) added.order = table.orders.Copy(*order);
+        added.name1 = PooledText(row, 3, text, table.texts);
+        added.name2 = PooledText(row, 4, text, table.texts);
+        added.expression = PooledText(row, 5, text, table.texts);
         if (auto flag = row.Integer(6)) added.flag = static_cast<int16_t>(*flag);
         added.lv_extra = row.Integer(7);
       });
-      // Sort keys, not rows: each row then moves once. A key is the
-      // ObjectId (a Null one first) and the stored position, so the rows
-      // of one query keep their stored order.
-      std::vector<std::pair<int64_t, uint32_t>> keys;
-      keys.reserve(stored.size());
-      for (uint32_t i = 0; i < stored.size(); ++i) {
-        const std::optional<int32_t>& id = stored[i].object_id;
-        keys.emplace_back(id ? int64_t{*id} : INT64_MIN, i);
-      }
-      std::sort(keys.begin(), keys.end());
-      rows.reserve(stored.size());
-      for (const auto& [id, position] : keys) rows.push_back(std::move(stored[position]));
+      OrderByObjectId(rows);
     }
-    query_rows_ = std::move(rows);
+    query_rows_ = std::move(table);
   }
+  const std::vector<QueryRow>& rows = query_rows_->rows;
   const std::optional<int32_t> key = object_id;
   const auto first = std::lower_bound(
-      query_rows_->begin(), query_rows_->end(), key,
+      rows.begin(), rows.end(), key,
       [](const QueryRow& row, const std::optional<int32_t>& id) { return row.object_id < id; });
   const auto last = std::upper_bound(
-      first, query_rows_->end(), key,
+      first, rows.end(), key,
       [](const std::optional<int32_t>& id, const QueryRow& row) { return id < row.object_id; });
   return {first, last};
 }

@@ -15,6 +15,7 @@
 
 #include "report/dbmodel/jet/database.h"
 #include "report/dbmodel/model.h"
+#include "report/dbmodel/piece_pool.h"
 #include "report/dbmodel/sqltext/query_text.h"
 
 namespace jetstruct::dbmodel {
@@ -45,6 +46,18 @@ struct RelationInfo {
   int32_t attributes = 0;
   std::vector<FieldPair> fields;  // in column order
 };
+
+// MSysQueries as read: its rows, laid out by ObjectId (the rows of one query
+// in their stored order), and the texts and Order bytes they view.
+struct QueryRowTable {
+  std::vector<QueryRow> rows;
+  PiecePool<char16_t> texts;
+  PiecePool<uint8_t> orders;
+};
+
+// Orders rows of MSysQueries by ObjectId, a Null one first; the rows of
+// one query keep their stored order.
+void OrderByObjectId(std::vector<QueryRow>& rows);
 
 class OpenedDatabase {
  public:
@@ -87,7 +100,7 @@ class OpenedDatabase {
 
   mutable std::vector<std::unique_ptr<const TableInfo>> table_infos_;
   mutable std::optional<std::vector<RelationInfo>> relations_;
-  mutable std::optional<std::vector<QueryRow>> query_rows_;  // MSysQueries, by ObjectId
+  mutable std::optional<QueryRowTable> query_rows_;
   mutable std::vector<std::unique_ptr<const StoredQuery>> stored_queries_;
   mutable std::vector<std::unique_ptr<const std::vector<jet::PropertySet>>> query_properties_;
 };

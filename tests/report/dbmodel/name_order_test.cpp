@@ -59,5 +59,38 @@ TEST(NameOrderTest, SortsAFamiliarCatalog) {
                                                 u"Orders"}));
 }
 
+// Names are compared four characters at a time while they agree, then one
+// at a time: a difference of case in either part still matches.
+struct SameNameCase {
+  std::string label;
+  std::u16string a;
+  std::u16string b;
+  bool same;
+};
+
+class SameNameTest : public testing::TestWithParam<SameNameCase> {};
+
+TEST_P(SameNameTest, MatchesAsJetDoes) {
+  const SameNameCase& c = GetParam();
+  EXPECT_EQ(SameName(c.a, c.b), c.same);
+  EXPECT_EQ(SameName(c.b, c.a), c.same);
+}
+
+INSTANTIATE_TEST_SUITE_P(Pairs, SameNameTest,
+                         testing::ValuesIn(std::vector<SameNameCase>{
+                             {"Empty", u"", u"", true},
+                             {"Equal", u"ValidationText", u"ValidationText", true},
+                             {"CaseInTheFirstFour", u"msysQueries", u"MSysQueries", true},
+                             {"CaseAfterTheLastFour", u"DefaultValuE", u"DefaultValue", true},
+                             {"CaseInAShortName", u"iD", u"Id", true},
+                             {"OtherLetterAfterEqualFours", u"ValidationRule",
+                              u"ValidationText", false},
+                             {"OtherLetterInTheFirstFour", u"Tablez", u"Tables", false},
+                             {"OtherLength", u"Tables", u"Table", false},
+                             {"NotALetterFolded", u"a[b", u"A{B", false},
+                             {"OnlyAsciiFolded", u"\u00e9t\u00e9", u"\u00c9T\u00c9", false},
+                         }),
+                         [](const auto& info) { return info.param.label; });
+
 }  // namespace
 }  // namespace jetstruct::dbmodel

@@ -232,6 +232,9 @@ const HeaderFacts& Database::header() const { return state_->header; }
 const std::u16string& Database::name() const { return state_->name; }
 
 TableDefinition Database::ReadTableDefinition(uint32_t tdef_page) const {
+  if (tdef_page == kCatalogPage && state_->catalog_definition) {
+    return *state_->catalog_definition;
+  }
   return DecodeTableDefinition(*state_, tdef_page);
 }
 
@@ -261,7 +264,6 @@ std::u16string Database::DecodeText(std::string_view bytes) const {
 namespace jetstruct::jet {
 namespace {
 
-constexpr uint32_t kCatalogPage = 2;
 constexpr std::u16string_view kCatalogColumns[] = {
     u"Id",         u"ParentId", u"Name",    u"Type",        u"Flags",  u"DateCreate",
     u"DateUpdate", u"Database", u"Connect", u"ForeignName", u"LvProp",
@@ -292,7 +294,10 @@ bool CatalogTypeFits(CatalogColumn column, uint8_t type) {
 }  // namespace
 
 std::vector<CatalogEntry> Database::ReadCatalog(std::span<const int16_t> types) const {
-  TableDefinition table = DecodeTableDefinition(*state_, kCatalogPage);
+  if (!state_->catalog_definition) {
+    state_->catalog_definition = DecodeTableDefinition(*state_, kCatalogPage);
+  }
+  const TableDefinition& table = *state_->catalog_definition;
   ByteReader context({}, state_->name);
   for (std::u16string_view required : {u"Id", u"Name", u"Type"}) {
     context.Check(table.FindColumn(required).has_value());

@@ -268,6 +268,9 @@ class RowView {
   // The bytes of a value Get gives as Bytes (Binary, OLE ...) into `out`;
   // false, with `out` untouched, for Null or another kind.
   bool BytesInto(size_t k, Bytes& out) const;
+  // The same bytes as the row holds them, valid during the visit only;
+  // nullopt for Null, another kind, and OLE (whose value lies apart).
+  std::optional<std::span<const uint8_t>> InRowBytes(size_t k) const;
 
  private:
   const RowDecoder& decoder_;

@@ -92,7 +92,13 @@ struct DatabaseState {
   HeaderFacts header;
   std::unique_ptr<PageStore> pages;
   std::unique_ptr<TextDecoder> text;
+  // MSysObjects' definition, once the catalog is read: a report reads it
+  // again as one of the tables.
+  std::optional<TableDefinition> catalog_definition;
 };
+
+// The first page of MSysObjects' definition.
+inline constexpr uint32_t kCatalogPage = 2;
 
 using State = DatabaseState;
 

@@ -124,19 +124,19 @@ bool BlockDecoder::DecodeSet(uint16_t kind, const ByteReader& chunk, PropertySet
     // Each name asked for is in a set once, so the first property kept
     // makes room for them all.
     if (set.properties.empty()) set.properties.reserve(std::max<size_t>(wanted_.size(), 1));
-    Property& property = set.properties.emplace_back();
-    property.flags = fixed.U8(2);
-    property.type = fixed.U8(3);
-    // A name asked for is the name stored, so it need not be decoded.
-    property.name = name.asked == StoredName::kEveryName
-                        ? state_.text->Decode(name.bytes)
-                        : std::u16string(wanted_[static_cast<size_t>(name.asked)]);
+    const uint8_t type = fixed.U8(3);
     const ByteReader value = chunk.Sub(value_offset, value_length);
-    if (property.type == kTypeBoolean) {
-      property.value = value.U8(0) != 0;
-    } else {
-      property.value = DecodeValue(state_, property.type, value, LongValues::kInline, 0);
-    }
+    // A name asked for is the name stored, so it need not be decoded.
+    set.properties.push_back(Property{
+        .name = name.asked == StoredName::kEveryName
+                    ? state_.text->Decode(name.bytes)
+                    : std::u16string(wanted_[static_cast<size_t>(name.asked)]),
+        .type = type,
+        .flags = fixed.U8(2),
+        .value = type == kTypeBoolean
+                     ? Value(value.U8(0) != 0)
+                     : DecodeValue(state_, type, value, LongValues::kInline, 0),
+    });
   }
   if (set.properties.empty() && !wanted_.empty()) return false;
   if (!set_name.empty()) set.name = state_.text->Decode(set_name);

@@ -35,13 +35,11 @@ struct RowSlot {
   bool overflow = false;
 };
 
-// Finds row `row_number` on a page. A deleted row comes back flagged and
-// empty unless `through_pointer`: a row reached by a pointer (an overflow or
-// a long value) is read whatever its flags say.
-RowSlot LocateRow(const FormatTable& format, const ByteReader& reader, uint32_t row_number,
-                  bool through_pointer) {
-  reader.Check(reader.U8(0) == kDataPage);
-  uint16_t count = reader.U16(format.data_row_count);
+// Finds row `row_number` on a data page of `count` rows. A deleted row
+// comes back flagged and empty unless `through_pointer`: a row reached by a
+// pointer (an overflow or a long value) is read whatever its flags say.
+RowSlot SlotOf(const FormatTable& format, const ByteReader& reader, uint16_t count,
+               uint32_t row_number, bool through_pointer) {
   reader.Check(row_number < count);
   uint16_t entry = reader.U16(format.data_row_table + 2 * row_number);
   const bool deleted = (entry & kRowDeleted) != 0;
@@ -54,6 +52,13 @@ RowSlot LocateRow(const FormatTable& format, const ByteReader& reader, uint32_t 
   reader.Check(start >= format.data_row_table + 2 * size_t{count} && start < end &&
                end <= reader.size());
   return RowSlot{start, end - start, deleted, overflow};
+}
+
+// The same on a page not yet known to be a data page.
+RowSlot LocateRow(const FormatTable& format, const ByteReader& reader, uint32_t row_number,
+                  bool through_pointer) {
+  reader.Check(reader.U8(0) == kDataPage);
+  return SlotOf(format, reader, reader.U16(format.data_row_count), row_number, through_pointer);
 }
 
 // Follows overflow pointers from `row` (an overflow row's bytes) to the
@@ -149,14 +154,17 @@ class RowDecoder {
     mask_size_ = (columns_in_row_ + 7) / 8;
     row_.Check(format_.row_count_size + mask_size_ <= n);
     mask_start_ = n - mask_size_;
+    mask_ = row_.Bytes(mask_start_, mask_size_).data();
   }
 
   const State& state() const { return state_; }
 
-  // Whether the row holds a value for the column (a Boolean's value).
+  // Whether the row holds a value for the column (a Boolean's value). The
+  // mask, checked against the row once at construction, has a bit for each
+  // column in the row.
   bool HasValue(const Column& column) const {
     return column.number < columns_in_row_ &&
-           (row_.U8(mask_start_ + column.number / 8) >> (column.number % 8) & 1) != 0;
+           (mask_[column.number / 8] >> (column.number % 8) & 1) != 0;
   }
 
   // The stored bytes of the column's value (not a Boolean's), or nullopt
@@ -226,6 +234,7 @@ class RowDecoder {
   size_t columns_in_row_ = 0;
   size_t mask_size_ = 0;
   size_t mask_start_ = 0;
+  const uint8_t* mask_ = nullptr;  // mask_size_ bytes
   // The variable-length offset table, once read.
   mutable bool table_read_ = false;
   mutable size_t variable_count_ = 0;
@@ -255,8 +264,9 @@ bool IsIntegerType(uint8_t type) {
   return type == kTypeByte || type == kTypeInteger || type == kTypeLong || type == kTypeComplex;
 }
 
-// The value of an integer type (IsIntegerType).
-int32_t IntegerOf(uint8_t type, const ByteReader& data) {
+// The value of an integer type (IsIntegerType). Inlined: every integer a
+// row is read for passes here.
+[[gnu::always_inline]] inline int32_t IntegerOf(uint8_t type, const ByteReader& data) {
   switch (type) {
     case kTypeByte: return int32_t{data.U8(0)};
     case kTypeInteger: return int32_t{data.I16(0)};
@@ -339,9 +349,11 @@ std::optional<int32_t> RowView::Integer(size_t k) const {
 }
 
 std::optional<double> RowView::Date(size_t k) const {
-  const Value value = Get(k);
-  if (const auto* date = std::get_if<DateValue>(&value)) return date->days;
-  return std::nullopt;
+  const Column* column = columns_[k];
+  if (!column || column->type != kTypeDateTime) return std::nullopt;
+  std::optional<ByteReader> field = decoder_.Field(*column);
+  if (!field) return std::nullopt;
+  return field->F64(0);
 }
 
 bool RowView::TextInto(size_t k, std::u16string& out) const {
@@ -374,6 +386,14 @@ bool RowView::BytesInto(size_t k, Bytes& out) const {
   return true;
 }
 
+std::optional<std::span<const uint8_t>> RowView::InRowBytes(size_t k) const {
+  const Column* column = columns_[k];
+  if (!column || column->type == kTypeOle || !HeldAsBytes(column->type)) return std::nullopt;
+  std::optional<ByteReader> field = decoder_.Field(*column);
+  if (!field) return std::nullopt;
+  return field->Bytes(0, field->size());
+}
+
 RowBytes ReadRowBytes(const State& state, RowLocation location) {
   Page page = state.pages->Read(location.page);
   RowSlot slot = LocateRow(*state.format, page.reader(), location.row, /*through_pointer=*/true);
@@ -395,7 +415,7 @@ void VisitRows(const State& state, const TableDefinition& table,
     if (reader.U8(0) != kDataPage || reader.U32(4) != table.page) continue;
     uint16_t count = reader.U16(state.format->data_row_count);
     for (uint32_t i = 0; i < count; ++i) {
-      RowSlot slot = LocateRow(*state.format, reader, i, /*through_pointer=*/false);
+      RowSlot slot = SlotOf(*state.format, reader, count, i, /*through_pointer=*/false);
       if (slot.deleted) continue;
       std::optional<Page> moved_to;
       ByteReader bytes = reader.Sub(slot.start, slot.length);

@@ -48,6 +48,7 @@
 #include <utility>
 
 #include "platform/failure.h"
+#include "report/dbmodel/name_order.h"
 
 namespace jetstruct::dbmodel {
 namespace {
@@ -229,15 +230,11 @@ void AppendSeparator(std::u16string& out, size_t item, std::u16string_view separ
   if (item > 0) out.append(separator);
 }
 
-bool SameName(std::u16string_view a, std::u16string_view b) {
-  return a.size() == b.size() &&
-         std::equal(a.begin(), a.end(), b.begin(),
-                    [](char16_t x, char16_t y) { return FoldCase(x) == FoldCase(y); });
-}
-
 // The stored text of a data-definition or pass-through query ends at its
 // NUL terminator.
-std::u16string StoredText(const std::u16string& text) { return text.substr(0, text.find(u'\0')); }
+std::u16string StoredText(std::u16string_view text) {
+  return std::u16string(text.substr(0, text.find(u'\0')));
+}
 
 // A union part is kept as it was typed, but for the line break that ended
 // it before the next UNION (or the end): Jet writes its own CR LF there.
@@ -269,7 +266,7 @@ using RowSpan = std::span<const QueryRow* const>;
 using RowList = std::vector<const QueryRow*>;
 
 // The name a table row is known by in joins: its alias, else its name.
-const std::optional<std::u16string>& TableKey(const QueryRow& row) {
+const std::optional<std::u16string_view>& TableKey(const QueryRow& row) {
   return row.name2 ? row.name2 : row.name1;
 }
 
@@ -355,8 +352,8 @@ FromList::FromList(RowSpan tables, RowSpan joins, std::u16string_view query_name
 // left table on its left side; anything else (an outer join closing a
 // cycle, clashing join types) is not a query Jet would store.
 void FromList::AddCondition(int top, const QueryRow& join_row) {
-  const std::u16string& left_name = *join_row.name1;
-  const std::u16string& right_name = *join_row.name2;
+  const std::u16string_view left_name = *join_row.name1;
+  const std::u16string_view right_name = *join_row.name2;
   int index = top;
   for (;;) {
     const Source& join = sources_[index];
@@ -436,7 +433,7 @@ class QueryRebuilder {
 
  private:
   [[noreturn]] void RaiseCorrupt() const { RaiseQueryCorrupt(name_); }
-  const std::u16string& Required(const std::optional<std::u16string>& value) const {
+  std::u16string_view Required(const std::optional<std::u16string_view>& value) const {
     if (!value) RaiseCorrupt();
     return *value;
   }
@@ -453,8 +450,8 @@ class QueryRebuilder {
   void AppendPredicate(std::u16string& out) const;
   void AppendExpressions(std::u16string& out, RowSpan rows) const;
   void AppendColumnList(std::u16string& out, RowSpan columns, bool all_fields_when_none) const;
-  void AppendSourceDatabase(std::u16string& out, const std::optional<std::u16string>& path,
-                            const std::optional<std::u16string>& type) const;
+  void AppendSourceDatabase(std::u16string& out, const std::optional<std::u16string_view>& path,
+                            const std::optional<std::u16string_view>& type) const;
   void AppendSelect(std::u16string& out, std::u16string_view verb, RowSpan columns,
                     RowSpan groupings, const QueryRow* into = nullptr,
                     bool all_fields_when_none = false) const;
@@ -495,7 +492,7 @@ QueryRebuilder::QueryRebuilder(std::u16string_view name, int32_t object_flags,
   // that order already, so a kind is sorted only when it is not.
   const auto before = [](const QueryRow* a, const QueryRow* b) {
     const auto order = [](const QueryRow* row) {
-      return row->order ? std::span<const uint8_t>(*row->order) : std::span<const uint8_t>();
+      return row->order.value_or(std::span<const uint8_t>());
     };
     return std::ranges::lexicographical_compare(order(a), order(b));
   };
@@ -594,8 +591,8 @@ void QueryRebuilder::AppendColumnList(std::u16string& out, RowSpan columns,
 
 // " IN 'path' [type]": the path is written even when empty.
 void QueryRebuilder::AppendSourceDatabase(std::u16string& out,
-                                          const std::optional<std::u16string>& path,
-                                          const std::optional<std::u16string>& type) const {
+                                          const std::optional<std::u16string_view>& path,
+                                          const std::optional<std::u16string_view>& type) const {
   if (!path && !type) return;
   out.append(u" IN '"sv);
   if (path) out.append(*path);
@@ -762,7 +759,7 @@ void QueryRebuilder::WriteUnion(std::u16string& out) const {
   const QueryRow* left = nullptr;
   const QueryRow* right = nullptr;
   for (const QueryRow* row : RowsOf(kTableRow)) {
-    const std::u16string& part = Required(row->name2);
+    const std::u16string_view part = Required(row->name2);
     const QueryRow** slot = part == kUnionLeftPart    ? &left
                             : part == kUnionRightPart ? &right
                                                       : nullptr;
@@ -783,7 +780,7 @@ StoredQuery QueryRebuilder::Rebuild() const {
   if (type_ == kQueryDDL || type_ == kQuerySQLPassThrough || type_ == kQuerySPTBulk) {
     if (type_row_ == nullptr) RaiseCorrupt();
     query.sql = StoredText(Required(type_row_->expression));
-    if (type_ != kQueryDDL) query.connect = type_row_->name1.value_or(u"");
+    if (type_ != kQueryDDL) query.connect = type_row_->name1.value_or(u""sv);
     return query;
   }
   std::u16string& out = query.sql;

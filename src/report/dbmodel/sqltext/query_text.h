@@ -18,6 +18,8 @@
 namespace jetstruct::dbmodel {
 
 // One row of MSysQueries, each column as stored; an empty optional is Null.
+// Texts and Order bytes are views: whoever reads the rows keeps what they
+// view alive as long as the rows.
 //
 //   column      type         meaning
 //   ObjectId    Long         MSysObjects.Id of the query
@@ -31,10 +33,10 @@ namespace jetstruct::dbmodel {
 struct QueryRow {
   std::optional<int32_t> object_id;
   std::optional<uint8_t> attribute;
-  std::optional<std::vector<uint8_t>> order;
-  std::optional<std::u16string> name1;
-  std::optional<std::u16string> name2;
-  std::optional<std::u16string> expression;
+  std::optional<std::span<const uint8_t>> order;
+  std::optional<std::u16string_view> name1;
+  std::optional<std::u16string_view> name2;
+  std::optional<std::u16string_view> expression;
   std::optional<int16_t> flag;
   std::optional<int32_t> lv_extra;
 };

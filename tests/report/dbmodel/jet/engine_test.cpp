@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <tuple>
 
 #include <gtest/gtest.h>
 
@@ -295,6 +296,28 @@ TEST_P(CatalogTest, ReadsEveryColumnOfLiveRows) {
   EXPECT_EQ(entries[2].connect.substr(4990), u"yzabcdefgh");  // 4990 % 26 = 24
 }
 
+// MSysObjects' definition, kept from the catalog's read, is what reading it
+// without the catalog decodes.
+TEST_P(CatalogTest, CatalogDefinitionKeptIsTheOneDecoded) {
+  JetImage image(Layout());
+  const uint32_t catalog = image.AddTable(testing::CatalogLayout(jet3()));
+  image.AddRows(catalog, {RowCells{int64_t{1}, int64_t{0}, Text(jet3(), u"Tables"), int64_t{3}}});
+  const auto summary = [](const TableDefinition& d) {
+    std::vector<std::tuple<std::u16string, uint8_t, uint16_t, uint16_t, uint16_t>> columns;
+    for (const Column& c : d.columns) {
+      columns.emplace_back(c.name, c.type, c.number, c.fixed_offset, c.length);
+    }
+    return std::make_tuple(d.page, d.row_count, d.usage_map, d.variable_columns, columns,
+                           d.real_indexes.size(), d.logical_indexes.size());
+  };
+  const TableDefinition decoded =
+      Database::FromBytes(image.Bytes(), kName).ReadTableDefinition(catalog);
+  Database db = Database::FromBytes(image.Bytes(), kName);
+  ASSERT_EQ(db.ReadCatalog().size(), 1u);
+  EXPECT_EQ(summary(db.ReadTableDefinition(catalog)), summary(decoded));
+  EXPECT_EQ(db.ReadCatalog().size(), 1u);  // read again from the kept definition
+}
+
 TEST_P(CatalogTest, IndirectUsageMapFindsTheSamePages) {
   JetImage image(Layout());
   uint32_t catalog = image.AddTable(testing::CatalogLayout(jet3()));
@@ -474,6 +497,11 @@ TEST_P(RowTest, VisitorReadsAgreeWithCollectedRows) {
       const auto* stored_bytes = std::get_if<Bytes>(&value);
       EXPECT_EQ(row.BytesInto(k, bytes), stored_bytes != nullptr);
       EXPECT_EQ(bytes, stored_bytes ? *stored_bytes : "untouched");
+      const std::optional<std::span<const uint8_t>> in_row = row.InRowBytes(k);
+      ASSERT_EQ(in_row.has_value(), stored_bytes != nullptr && row.Type(k) != kTypeOle);
+      if (in_row) {
+        EXPECT_EQ(std::string(in_row->begin(), in_row->end()), *stored_bytes);
+      }
     }
     EXPECT_EQ(row.Type(0), kTypeBoolean);
     EXPECT_EQ(row.Type(names.size() - 1), 0);
@@ -520,6 +548,22 @@ INSTANTIATE_TEST_SUITE_P(
         TextCase{"Cp1252", true, 1252, "\x80 caf\xE9 \x9F", u"€ café Ÿ"},
         TextCase{"Cp932", true, 932, "\x8E\xD0\x88\xF5\xB1\xB2", u"社員ｱｲ"},
         TextCase{"Cp1250", true, 1250, "\x8A\xE8", u"Šč"},
+        // ASCII widens sixteen bytes at a time, then the last eight; a text
+        // under eight bytes its first and last four, under four one byte at
+        // a time: a byte past ASCII in any of those steps sends the whole
+        // text to its code page.
+        TextCase{"AsciiThroughEveryStep", true, 1252, "Order Details Extended, 2 Q",
+                 u"Order Details Extended, 2 Q"},
+        TextCase{"AsciiOfSixteenBytes", true, 1252, "Products Summary", u"Products Summary"},
+        TextCase{"Cp1252InEightBytes", true, 1252, "Caf\xE9 Bar", u"Café Bar"},
+        TextCase{"AsciiOfFiveBytes", true, 1252, "Table", u"Table"},
+        TextCase{"Cp1252InTheLastFour", true, 1252, "Cost\x80", u"Cost€"},
+        TextCase{"AsciiOfThreeBytes", true, 1252, "Qty", u"Qty"},
+        TextCase{"Cp1252InTheSixteenStep", true, 1252, "Caf\xE9 Orders by Quarter",
+                 u"Café Orders by Quarter"},
+        TextCase{"Cp1252InTheEightStep", true, 1252, "Sales by Category \x80 Euro",
+                 u"Sales by Category € Euro"},
+        TextCase{"Cp1252InTheTail", true, 1252, "Summary of Sales by Year\x85", u"Summary of Sales by Year…"},
         TextCase{"NoCodePageJapaneseSort", true, 0, "\x82\xA0", u"あ", 1041}),
     [](const auto& info) { return info.param.label; });
 

@@ -27,39 +27,40 @@ struct Row {
   std::optional<int32_t> extra;
 };
 
-std::optional<std::u16string> Text(std::optional<std::u16string_view> text) {
-  if (!text) return std::nullopt;
-  return std::u16string(*text);
-}
-
 // How the rows are handed to the rebuild: last row first, so that it has
 // to sort them, or in the order written, each kind already in its Order
 // as files keep them.
 enum class Handing { kLastFirst, kInOrder };
 
 // The rows as the engine gives them: typed columns and a big-endian Order
-// counter per kind.
-std::vector<QueryRow> StoredRows(const std::vector<Row>& rows,
-                                 Handing handing = Handing::kLastFirst) {
-  std::vector<QueryRow> stored;
+// counter per kind, whose bytes are kept here beside the rows that view
+// them (the texts view the case's own).
+struct StoredRows {
+  std::vector<std::array<uint8_t, 4>> orders;
+  std::vector<QueryRow> rows;
+};
+
+StoredRows Store(const std::vector<Row>& rows, Handing handing = Handing::kLastFirst) {
+  StoredRows stored;
+  stored.orders.reserve(rows.size());  // never moves: the rows view it
   std::array<uint32_t, 256> counters{};
   for (const Row& row : rows) {
     const uint32_t order = ++counters[row.attribute];
-    stored.push_back(QueryRow{
+    const std::array<uint8_t, 4>& bytes = stored.orders.emplace_back(std::array<uint8_t, 4>{
+        static_cast<uint8_t>(order >> 24), static_cast<uint8_t>(order >> 16),
+        static_cast<uint8_t>(order >> 8), static_cast<uint8_t>(order)});
+    stored.rows.push_back(QueryRow{
         .object_id = -2147483640,
         .attribute = row.attribute,
-        .order = std::vector<uint8_t>{static_cast<uint8_t>(order >> 24),
-                                      static_cast<uint8_t>(order >> 16),
-                                      static_cast<uint8_t>(order >> 8),
-                                      static_cast<uint8_t>(order)},
-        .name1 = Text(row.name1),
-        .name2 = Text(row.name2),
-        .expression = Text(row.expression),
+        .order = bytes,
+        .name1 = row.name1,
+        .name2 = row.name2,
+        .expression = row.expression,
         .flag = row.flag,
         .lv_extra = row.extra,
     });
   }
-  if (handing == Handing::kLastFirst) std::reverse(stored.begin(), stored.end());
+  if (handing == Handing::kLastFirst) std::reverse(stored.rows.begin(), stored.rows.end());
   return stored;
 }
 
@@ -84,14 +85,14 @@ class QueryTextTest : public testing::TestWithParam<TextCase> {};
 
 TEST_P(QueryTextTest, RebuildsTheTextAccessShows) {
   const TextCase& c = GetParam();
-  const std::vector<QueryRow> rows = StoredRows(c.rows);
-  const StoredQuery query = RebuildQuery(u"Q", c.object_flags, rows);
+  const StoredRows rows = Store(c.rows);
+  const StoredQuery query = RebuildQuery(u"Q", c.object_flags, rows.rows);
   EXPECT_EQ(query.sql, c.sql);
   EXPECT_EQ(query.type, c.type);
   EXPECT_EQ(query.connect, c.connect);
   EXPECT_EQ(query.returns_records, c.returns_records);
-  const std::vector<QueryRow> rows_in_order = StoredRows(c.rows, Handing::kInOrder);
-  EXPECT_EQ(RebuildQuery(u"Q", c.object_flags, rows_in_order).sql, c.sql);
+  const StoredRows rows_in_order = Store(c.rows, Handing::kInOrder);
+  EXPECT_EQ(RebuildQuery(u"Q", c.object_flags, rows_in_order.rows).sql, c.sql);
 }
 
 const TextCase kTextCases[] = {
@@ -419,9 +420,9 @@ class QueryTextFailureTest : public testing::TestWithParam<FailureCase> {};
 
 TEST_P(QueryTextFailureTest, FailsWithTheEngineFailure) {
   const FailureCase& c = GetParam();
-  const std::vector<QueryRow> rows = StoredRows(c.rows);
+  const StoredRows rows = Store(c.rows);
   try {
-    RebuildQuery(u"売上 Q", c.object_flags, rows);
+    RebuildQuery(u"売上 Q", c.object_flags, rows.rows);
     FAIL() << "rebuilt a query from rows that do not make one";
   } catch (const Failure& failure) {
     EXPECT_EQ(failure.number(), c.number);
@@ -573,20 +574,20 @@ std::vector<Row> JoinChain(size_t joins, std::vector<std::u16string>& names) {
 
 TEST(QueryTextTest, DeepestJoinChainNests) {
   std::vector<std::u16string> names;
-  const std::vector<QueryRow> rows = StoredRows(JoinChain(kMaxQueryJoins, names));
+  const StoredRows rows = Store(JoinChain(kMaxQueryJoins, names));
   std::u16string from = std::u16string(kMaxQueryJoins - 1, u'(') + names[0];
   for (size_t i = 1; i < names.size(); ++i) {
     from += u" INNER JOIN " + names[i] + u" ON c";
     if (i + 1 < names.size()) from += u")";
   }
-  EXPECT_EQ(RebuildQuery(u"Q", 0, rows).sql, u"SELECT *\r\nFROM " + from + u";\r\n");
+  EXPECT_EQ(RebuildQuery(u"Q", 0, rows.rows).sql, u"SELECT *\r\nFROM " + from + u";\r\n");
 }
 
 TEST(QueryTextTest, TooManyJoinsAreTooComplex) {
   std::vector<std::u16string> names;
-  const std::vector<QueryRow> rows = StoredRows(JoinChain(kMaxQueryJoins + 1, names));
+  const StoredRows rows = Store(JoinChain(kMaxQueryJoins + 1, names));
   try {
-    RebuildQuery(u"Q", 0, rows);
+    RebuildQuery(u"Q", 0, rows.rows);
     FAIL() << "rebuilt a join chain past the bound";
   } catch (const Failure& failure) {
     EXPECT_EQ(failure.number(), kFailureQueryTooComplex);
@@ -595,9 +596,9 @@ TEST(QueryTextTest, TooManyJoinsAreTooComplex) {
 
 TEST(QueryTextTest, TooManyRowsAreTooComplex) {
   std::vector<Row> rows(kMaxQueryRows + 1, Row{.attribute = kOrderBy, .expression = u"a"});
-  const std::vector<QueryRow> stored = StoredRows(rows);
+  const StoredRows stored = Store(rows);
   try {
-    RebuildQuery(u"Q", 0, stored);
+    RebuildQuery(u"Q", 0, stored.rows);
     FAIL() << "rebuilt a query past the row bound";
   } catch (const Failure& failure) {
     EXPECT_EQ(failure.number(), kFailureQueryTooComplex);
