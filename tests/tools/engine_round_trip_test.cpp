@@ -314,7 +314,9 @@ TEST_P(EngineRoundTrip, HeaderFacts) {
   EXPECT_EQ(h.sort_order, description_.sort_order);
   EXPECT_EQ(h.page_key, 0u);
   EXPECT_FALSE(h.password_set);
-  if (jet4()) EXPECT_EQ(h.creation_date, description_.creation_date);
+  if (jet4()) {
+    EXPECT_EQ(h.creation_date, description_.creation_date);
+  }
 }
 
 TEST_P(EngineRoundTrip, CatalogHoldsEveryObject) {
@@ -392,7 +394,9 @@ TEST_P(EngineRoundTrip, DefinitionsAndRowsAsDescribed) {
       }
       if (text) {
         EXPECT_EQ(r.sort_order, description_.sort_order);
-        if (!jet4()) EXPECT_EQ(r.code_page, description_.code_page);
+        if (!jet4()) {
+          EXPECT_EQ(r.code_page, description_.code_page);
+        }
       }
     }
     // The described indexes, in order, then the foreign keys.

@@ -176,7 +176,9 @@ TEST_P(FixtureTest, NamesAskedForAgreeWithTheWholeBlock) {
       }
     }
   }
-  if (Known().count(GetParam())) EXPECT_GT(compared, 0u);
+  if (Known().count(GetParam())) {
+    EXPECT_GT(compared, 0u);
+  }
 }
 
 // Facts of single fixtures where libmdb reads wrongly (facts sheet, section
