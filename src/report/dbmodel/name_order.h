@@ -4,9 +4,9 @@
 #ifndef JETSTRUCT_REPORT_DBMODEL_NAME_ORDER_H_
 #define JETSTRUCT_REPORT_DBMODEL_NAME_ORDER_H_
 
-#include <cstdint>
-#include <cstring>
 #include <string_view>
+
+#include "report/dbmodel/jet/same_name.h"
 
 namespace jetstruct::dbmodel {
 
@@ -14,29 +14,8 @@ namespace jetstruct::dbmodel {
 // never compare equal.
 bool NameBefore(std::u16string_view a, std::u16string_view b);
 
-// True when `a` and `b` name the same object: equal but for the case of
-// ASCII letters, as Jet matches names. Inline: the model matches names
-// often, most of them alike.
-inline bool SameName(std::u16string_view a, std::u16string_view b) {
-  if (a.size() != b.size()) return false;
-  // Four characters at a time while they are the same (the common case),
-  // then one at a time with letter case folded.
-  size_t i = 0;
-  for (; i + 4 <= a.size(); i += 4) {
-    uint64_t x, y;
-    std::memcpy(&x, a.data() + i, sizeof x);
-    std::memcpy(&y, b.data() + i, sizeof y);
-    if (x != y) break;
-  }
-  for (; i < a.size(); ++i) {
-    char16_t x = a[i], y = b[i];
-    if (x == y) continue;
-    if (x >= u'a' && x <= u'z') x = static_cast<char16_t>(x - 0x20);
-    if (y >= u'a' && y <= u'z') y = static_cast<char16_t>(y - 0x20);
-    if (x != y) return false;
-  }
-  return true;
-}
+// True when `a` and `b` name the same object, as Jet matches names.
+using jet::SameName;
 
 }  // namespace jetstruct::dbmodel
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "report/dbmodel/jet/engine_internal.h"
+#include "report/dbmodel/jet/same_name.h"
 
 namespace jetstruct::jet {
 namespace {
@@ -57,13 +58,8 @@ size_t CheckedSpan(const ByteReader& reader, size_t offset, uint64_t count, size
 }  // namespace
 
 std::optional<size_t> TableDefinition::FindColumn(std::u16string_view name) const {
-  auto fold = [](char16_t c) { return c >= u'a' && c <= u'z' ? char16_t(c - 0x20) : c; };
   for (size_t i = 0; i < columns.size(); ++i) {
-    const std::u16string& candidate = columns[i].name;
-    if (candidate.size() != name.size()) continue;
-    bool same = true;
-    for (size_t k = 0; k < name.size() && same; ++k) same = fold(candidate[k]) == fold(name[k]);
-    if (same) return i;
+    if (SameName(columns[i].name, name)) return i;
   }
   return std::nullopt;
 }
