@@ -31,12 +31,14 @@ enum class Format {
   kJet3,  // Access 95/97, 2 KiB pages
   kJet4,  // Access 2000-2003, 4 KiB pages
   kAce,   // Access 2007 and later (.accdb), 4 KiB pages
+  kJet2,  // Access 1.0, 1.1 and 2.0 (Jet 1.x/2.x), 2 KiB pages; columns and indexes are catalog rows
 };
 
 // Facts of the header page (page 0), after its masked region is unmasked.
 struct HeaderFacts {
   Format format = Format::kJet3;
-  uint8_t version_byte = 0;      // 0 Jet 3, 1 Jet 4, 2.. ACE (2 = 2007, 3 = 2010, 5 = 2016, 6 = 2019)
+  uint8_t version_byte = 0;      // 0 Jet 3, 1 Jet 4, 2.. ACE (2 = 2007, 3 = 2010, 5 = 2016, 6 = 2019);
+                                 // Jet 1/2: 7 Access 1.0, 8 Access 1.1, 9 Access 2.0
   uint16_t code_page = 0;        // the database's code page (Jet 3 text)
   uint16_t sort_order = 0;       // collating order, an LCID such as 1033
   uint8_t sort_order_version = 0;  // Jet 4 and ACE only; 0 on Jet 3

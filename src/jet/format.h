@@ -125,6 +125,60 @@ inline constexpr uint32_t kLongValueKindMask = 0xC0000000;
 inline constexpr uint32_t kLongValueInline = 0x80000000;  // after the field, in the row
 inline constexpr uint32_t kLongValueOneRow = 0x40000000;  // the whole of one long-value row
 
+// Access 1.0, 1.1 and 2.0 (Jet 1.x/2.x). No signature text: page 0 begins
+// with its page type (1), and "Rich" with a version byte follow at 0x406.
+// An encrypted file begins with kJet2EncryptedStart and its version byte is
+// XORed with kJet2EncryptedVersionMask. Pages are 2 KiB.
+//
+//   header page     0x406 "Rich"   0x40A version   0x412 u16 language id
+//                   0x414 u16 code page
+//   data page       0x00 u16 type (6)   0x04 u32 owning table id
+//                   0x08 u16 row count  0x0A u16 lowest row offset
+//                   0x0C u32 next page  0x10 u32 previous page
+//                   0x14 u16 row offsets, one a row
+inline constexpr std::string_view kJet2Mark("Rich", 4);
+inline constexpr size_t kJet2MarkOffset = 0x406;
+inline constexpr size_t kJet2VersionOffset = 0x40A;
+inline constexpr size_t kJet2LanguageIdOffset = 0x412;
+inline constexpr size_t kJet2CodePageOffset = 0x414;
+inline constexpr uint8_t kJet2Version10 = 0x07;
+inline constexpr uint8_t kJet2Version11 = 0x08;
+inline constexpr uint8_t kJet2Version20 = 0x09;
+inline constexpr uint8_t kJet2EncryptedStart[] = {0x77, 0x2C, 0x53, 0x20};
+inline constexpr uint8_t kJet2EncryptedVersionMask = 0x61;
+inline constexpr size_t kJet2PageSize = 2048;
+
+// Jet 1/2 page types (the u16 at offset 0).
+inline constexpr uint16_t kJet2HeaderPage = 1;
+inline constexpr uint16_t kJet2IndexNodePage = 3;
+inline constexpr uint16_t kJet2IndexLeafPage = 4;
+inline constexpr uint16_t kJet2TableHeaderPage = 5;
+inline constexpr uint16_t kJet2DataPage = 6;
+
+inline constexpr size_t kJet2DataOwner = 0x04;
+inline constexpr size_t kJet2DataRowCount = 0x08;
+inline constexpr size_t kJet2DataLowestRow = 0x0A;
+inline constexpr size_t kJet2DataNextPage = 0x0C;
+inline constexpr size_t kJet2DataPreviousPage = 0x10;
+inline constexpr size_t kJet2DataRowTable = 0x14;
+
+// A Jet 1/2 row offset entry: the low 11 bits the row's start, the flags
+// above them say what the entry holds (none of them: no row).
+inline constexpr uint16_t kJet2RowStartMask = 0x07FF;
+inline constexpr uint16_t kJet2RowKindMask = 0x3000;
+inline constexpr uint16_t kJet2RowLive = 0x1000;
+inline constexpr uint16_t kJet2RowPointer = 0x2000;  // 4 bytes: row number u8, page u24
+inline constexpr uint16_t kJet2RowMoved = 0x3000;    // reached through its pointer only
+
+// Jet 1/2 fixed table ids (a table's id is its header page).
+inline constexpr uint32_t kJet2LongValueStore = 2;
+inline constexpr uint32_t kJet2ObjectsTable = 3;
+inline constexpr uint32_t kJet2ColumnsTable = 4;
+inline constexpr uint32_t kJet2IndexesTable = 5;
+inline constexpr uint32_t kJet2AcesTable = 6;
+inline constexpr uint32_t kJet2QueriesTable = 7;
+inline constexpr uint32_t kJet2RelationshipsTable = 8;  // Access 2.0 only
+
 }  // namespace jetstruct::jet
 
 #endif  // JETSTRUCT_REPORT_DBMODEL_JET_FORMAT_H_
