@@ -1,5 +1,6 @@
 #include "base/failure_catalogue.h"
 
+#include <algorithm>
 #include <iterator>
 #include <new>
 
@@ -55,7 +56,10 @@ int32_t FailureNumber(FailureKind kind) { return EntryOf(kind).number; }
 
 std::u16string FailureDescription(FailureKind kind, std::u16string_view subject) {
   const std::u16string_view text = EntryOf(kind).text;
+  // Room made once: a subject may be as long as a request's body.
+  const size_t marks = static_cast<size_t>(std::count(text.begin(), text.end(), u'|'));
   std::u16string description;
+  description.reserve(text.size() - marks + marks * subject.size());
   for (const char16_t c : text) {
     if (c == u'|') {
       description.append(subject);
@@ -73,8 +77,10 @@ void Raise(FailureKind kind, std::u16string_view subject, SourceLocation where) 
 Failure CurrentFailure() {
   try {
     throw;
-  } catch (const Failure& failure) {
-    return failure;
+  } catch (Failure& failure) {
+    // The exception ends with this handler: its description is moved, not
+    // copied, as it may hold a name as long as the request's body.
+    return std::move(failure);
   } catch (const std::bad_alloc&) {
     return Failure(FailureNumber(FailureKind::kOutOfMemory), FailureDescription(FailureKind::kOutOfMemory));
   } catch (...) {

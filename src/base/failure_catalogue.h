@@ -56,8 +56,9 @@ std::u16string FailureDescription(FailureKind kind, std::u16string_view subject 
 
 // The failure that the exception being handled stands for: itself when it
 // is a Failure, the out-of-memory failure for std::bad_alloc, the internal
-// error for anything else. Only for use inside a handler; it may itself
-// throw std::bad_alloc while copying the description.
+// error for anything else. Only for use inside a handler, as it takes the
+// description out of the exception being handled; it may itself throw
+// std::bad_alloc while making one of the other two.
 Failure CurrentFailure();
 
 }  // namespace jetstruct

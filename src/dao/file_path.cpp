@@ -77,7 +77,7 @@ const DatabaseFolder& DatabaseFolder::OfProcess() {
   return folder;
 }
 
-std::string DatabaseFolder::Confine(const std::string& path, std::u16string_view name) const {
+std::string DatabaseFolder::Confine(std::string path, std::u16string_view name) const {
   if (!confines_) return path;
   // A path holding U+0000 is refused before: c_str() is the whole path.
   std::optional<std::string> resolved = Resolved(path.c_str());

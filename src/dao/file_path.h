@@ -32,7 +32,7 @@ class DatabaseFolder {
   // resolved (symlinks, "." and "..") when that is a regular file strictly
   // inside the folder; any other name raises 3024 with `name`, the failure
   // of a missing file, so that nothing outside tells whether it exists.
-  std::string Confine(const std::string& path, std::u16string_view name) const;
+  std::string Confine(std::string path, std::u16string_view name) const;
 
   // How the path from Confine opens: resolved, it holds no symlink, and one
   // put in its place since is refused.

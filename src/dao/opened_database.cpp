@@ -115,8 +115,7 @@ const jet::Property* TableInfo::ColumnProperty(size_t column, std::u16string_vie
 }
 
 OpenedDatabase::OpenedDatabase(const Text& name)
-    : name_(name),
-      path_(DatabaseFolder::OfProcess().Confine(PathOf(name), name)),
+    : path_(DatabaseFolder::OfProcess().Confine(PathOf(name), name)),
       file_(jet::Database::Open(path_, name, DatabaseFolder::OfProcess().last_link())),
       updatable_(access(path_.c_str(), W_OK) == 0) {
   // The Tables container, and what it may hold.
@@ -128,7 +127,7 @@ OpenedDatabase::OpenedDatabase(const Text& name)
         return entry.type == kObjectContainer && entry.parent_id == kContainerParent &&
                SameName(entry.name, kTablesContainer);
       });
-  if (tables_container == catalog.end()) Raise(FailureKind::kCorruptDatabase, name_);
+  if (tables_container == catalog.end()) Raise(FailureKind::kCorruptDatabase, file_.name());
   const int32_t tables_id = tables_container->id;
   std::vector<uint32_t> tables;
   std::vector<uint32_t> queries;
@@ -238,13 +237,13 @@ const jet::TableDefinition& OpenedDatabase::ComplexTypeTable(uint32_t complex_id
   const auto row =
       std::find_if(complex_columns_->begin(), complex_columns_->end(),
                    [&](const ComplexColumnRow& r) { return r.complex_id == complex_id; });
-  if (row == complex_columns_->end()) Raise(FailureKind::kCorruptDatabase, name_);
+  if (row == complex_columns_->end()) Raise(FailureKind::kCorruptDatabase, file_.name());
   for (size_t i = 0; i < tables_.size(); ++i) {
     if (tables_[i].type == kObjectLocalTable && tables_[i].id == row->type_table_id) {
       return *Table(i).definition;
     }
   }
-  Raise(FailureKind::kCorruptDatabase, name_);
+  Raise(FailureKind::kCorruptDatabase, file_.name());
 }
 
 // The rows of a query are mostly stored together: runs of one ObjectId are

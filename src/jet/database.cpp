@@ -205,7 +205,7 @@ FailureKind OpenFailureKind(int error, const std::string& path) {
 
 }  // namespace
 
-Database Database::Open(const std::string& path, std::u16string name, LastLink last_link) {
+Database Database::Open(const std::string& path, std::u16string_view name, LastLink last_link) {
   if (path.empty()) Raise(FailureKind::kFileNotFound, name);
   if (path.find('\0') != std::string::npos) Raise(FailureKind::kInvalidPath, name);
   const bool follow = last_link == LastLink::kFollow;
@@ -222,7 +222,7 @@ Database Database::Open(const std::string& path, std::u16string name, LastLink l
   if (fd < 0) Raise(OpenFailureKind(errno, path), name);
   auto source = std::make_unique<FileSource>(fd);
   if (!source->regular()) Raise(FailureKind::kCannotOpen, name);
-  return Database(OpenState(std::move(source), std::move(name)));
+  return Database(OpenState(std::move(source), std::u16string(name)));
 }
 
 Database Database::FromBytes(std::string_view bytes, std::u16string name) {

@@ -287,7 +287,8 @@ class Database {
   // With LastLink::kRefuse a symlink as the path's last component is not
   // followed: it is no regular file, 3051.
   enum class LastLink { kFollow, kRefuse };
-  static Database Open(const std::string& path, std::u16string name,
+  // The name is copied only once the file has opened.
+  static Database Open(const std::string& path, std::u16string_view name,
                        LastLink last_link = LastLink::kFollow);
 
   // The same over bytes already in memory (tests, fuzzing). The bytes are

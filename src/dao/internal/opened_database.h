@@ -74,7 +74,7 @@ class OpenedDatabase {
   // outside the process's database folder (DatabaseFolder).
   explicit OpenedDatabase(const Text& name);
 
-  const Text& name() const { return name_; }
+  const Text& name() const { return file_.name(); }
   const jet::Database& file() const { return file_; }
   bool updatable() const { return updatable_; }
 
@@ -102,7 +102,6 @@ class OpenedDatabase {
   const TableInfo& ReadTable(size_t position) const;
   std::span<const QueryRow> QueryRows(int32_t object_id) const;
 
-  Text name_;
   std::string path_;
   jet::Database file_;
   bool updatable_ = false;
