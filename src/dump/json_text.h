@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -18,42 +19,80 @@ namespace jetstruct::dump {
 // which UTF-8 cannot carry, as U+FFFD. The output is always valid UTF-8.
 void AppendJsonString(std::string& out, std::u16string_view text);
 
-// Builds one JSON value. Keys are ASCII and given as they are; a member
-// call inside an array (key empty) writes an element.
+// A member's key as it is written, `"Name": `, made when the program is
+// compiled and kept in room of a fixed size, so that it is copied with a few
+// moves rather than a call: 5% of the dump of a small database (callgrind). Keys are ASCII and given as they stand. No key: an element of
+// an array.
+class JsonKey {
+ public:
+  static constexpr size_t kRoom = 24;
+
+  constexpr JsonKey() = default;
+  template <size_t N>
+  consteval JsonKey(const char (&key)[N]) : size_(static_cast<uint8_t>(N + 3)) {
+    static_assert(N + 3 <= kRoom, "a longer key than the room kept for one");
+    text_[0] = '"';
+    for (size_t i = 0; i + 1 < N; ++i) text_[i + 1] = key[i];
+    text_[N] = '"';
+    text_[N + 1] = ':';
+    text_[N + 2] = ' ';
+  }
+
+  bool empty() const { return size_ == 0; }
+  // kRoom bytes, of which size() are the key's.
+  const char* text() const { return text_; }
+  size_t size() const { return size_; }
+
+ private:
+  char text_[kRoom] = {};
+  uint8_t size_ = 0;
+};
+
+struct ShortValue;
+
+// Builds one JSON value; a member call inside an array (no key) writes an
+// element.
 class JsonText {
  public:
-  // Room for the text of a small database from the start, so that it is not
-  // copied each time it outgrows its room.
-  JsonText() { out_.reserve(64 * 1024); }
+  JsonText();
 
-  void OpenObject(std::string_view key = {});
-  void OpenArray(std::string_view key = {});
+  void OpenObject(const JsonKey& key = {});
+  void OpenArray(const JsonKey& key = {});
   // Closes the innermost object or array; an empty one stays on one line.
   void Close(char closing);
   void CloseObject() { Close('}'); }
   void CloseArray() { Close(']'); }
 
-  void String(std::string_view key, std::u16string_view text);
-  void Number(std::string_view key, int32_t number);
+  void String(const JsonKey& key, std::u16string_view text);
+  void Number(const JsonKey& key, int32_t number);
   // The shortest decimal form that reads back as `number`; null for an
   // infinity or NaN, which JSON cannot write.
-  void Number(std::string_view key, double number);
-  void Truth(std::string_view key, bool truth);
-  void Null(std::string_view key);
+  void Number(const JsonKey& key, double number);
+  void Truth(const JsonKey& key, bool truth);
+  void Null(const JsonKey& key);
   // ASCII written as it stands: a form that needs no escaping, such as a date.
-  void QuotedAscii(std::string_view key, std::string_view ascii);
+  void QuotedAscii(const JsonKey& key, std::string_view ascii);
 
-  // The text, with a newline after its last line.
-  std::string Finish() &&;
+  // The text, with a newline after its last line; valid while this lives,
+  // and not copied, as it may be large.
+  std::string_view Finish();
 
  private:
   // The comma after the previous member, the line break and indent, and the
-  // key; then `value_size` bytes of room for the value, returned to be filled.
-  char* Start(std::string_view key, size_t value_size);
+  // key; returns where the value's bytes go, with room for `value_size`.
+  char* Start(const JsonKey& key, size_t value_size);
   // A member whose value is written as it stands.
-  void Put(std::string_view key, std::string_view value);
+  void Put(const JsonKey& key, std::string_view value);
+  void PutShort(const JsonKey& key, const ShortValue& value);
+  // Room for `size` more bytes after the text so far.
+  char* Room(size_t size);
 
-  std::string out_;
+  // The text is made in a buffer of its own rather than a std::string, whose
+  // resize fills every byte it adds before the text is written over it, and
+  // is handed over where it was made.
+  std::unique_ptr<char[]> bytes_;
+  size_t size_ = 0;
+  size_t capacity_ = 0;
   int depth_ = 0;
   bool after_value_ = false;
 };

@@ -63,13 +63,13 @@ int Fail(const Failure& failure) {
 }
 
 int WriteJson(const char* file) {
-  std::string json;
+  std::optional<JsonText> json;
   try {
     json = StructureJson(*dbmodel::DBEngine().Workspaces()->Item(0)->OpenDatabase(NameFromArgument(file)));
   } catch (...) {
     return Fail(CurrentFailure());
   }
-  if (WriteAll(STDOUT_FILENO, json)) return 0;
+  if (WriteAll(STDOUT_FILENO, json->Finish())) return 0;
   const std::string line = "jetstruct-dump: standard output: the JSON could not be written (error " +
                            std::to_string(errno) + ")\n";
   WriteAll(STDERR_FILENO, line);

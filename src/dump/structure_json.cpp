@@ -15,20 +15,20 @@ constexpr int32_t kDescending = 1;
 
 class StructureWriter {
  public:
-  std::string Write(const dbmodel::Database& database) && {
+  JsonText Write(const dbmodel::Database& database) && {
     json_.OpenObject();
     WriteDatabase(database);
     Each("tableDefs", *database.TableDefs(), &StructureWriter::WriteTableDef);
     Each("relations", *database.Relations(), &StructureWriter::WriteRelation);
     Each("queryDefs", *database.QueryDefs(), &StructureWriter::WriteQueryDef);
     json_.CloseObject();
-    return std::move(json_).Finish();
+    return std::move(json_);
   }
 
  private:
   // The array `key` of one object per item, each written by `write`.
   template <typename Element>
-  void Each(std::string_view key, const dbmodel::Collection<Element>& items,
+  void Each(const JsonKey& key, const dbmodel::Collection<Element>& items,
             void (StructureWriter::*write)(const Element&)) {
     json_.OpenArray(key);
     const int32_t count = items.Count();
@@ -40,16 +40,16 @@ class StructureWriter {
     json_.CloseArray();
   }
 
-  void Truth(std::string_view key, dbmodel::Truth truth) { json_.Truth(key, truth != 0); }
-  void Date(std::string_view key, dbmodel::DateTime date) {
+  void Truth(const JsonKey& key, dbmodel::Truth truth) { json_.Truth(key, truth != 0); }
+  void Date(const JsonKey& key, dbmodel::DateTime date) {
     json_.QuotedAscii(key, platform::IsoDateTimeText(date.days));
   }
   void Connect(std::u16string_view connect) { json_.String("Connect", report::ConnectText(connect)); }
 
-  void Value(std::string_view key, const dbmodel::Variant& value) {
+  void Value(const JsonKey& key, const dbmodel::Variant& value) {
     struct Writer {
       StructureWriter& out;
-      std::string_view key;
+      const JsonKey& key;
       void operator()(const dbmodel::Null&) const { out.json_.Null(key); }
       void operator()(const dbmodel::Text& text) const { out.json_.String(key, text); }
       void operator()(int32_t number) const { out.json_.Number(key, number); }
@@ -154,7 +154,7 @@ class StructureWriter {
 
 }  // namespace
 
-std::string StructureJson(const dbmodel::Database& database) {
+JsonText StructureJson(const dbmodel::Database& database) {
   return StructureWriter().Write(database);
 }
 

@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "dump/json_text.h"
 #include "report/dbmodel/model.h"
 
 namespace jetstruct::dump {
@@ -20,7 +21,8 @@ namespace jetstruct::dump {
 // date-times, DefaultValue in its stored kind (Null as null), connect
 // strings masked as on the page. Every failure of the model passes on: no
 // part of the text is given then.
-std::string StructureJson(const dbmodel::Database& database);
+// The text is the result's Finish().
+JsonText StructureJson(const dbmodel::Database& database);
 
 }  // namespace jetstruct::dump
 

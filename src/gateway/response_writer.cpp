@@ -19,17 +19,24 @@ using namespace std::string_view_literals;
 
 namespace {
 
-// Hands `size` bytes to standard output, going on after a partial write.
-// A failed write ends the attempt; nothing is reported.
-void WriteAll(const char* next, size_t size) {
-  while (size > 0) {
-    const ssize_t written = write(StdOutHandle, next, size);
-    if (written < 0 && errno == EINTR) continue;
-    if (written <= 0) return;
-    next += written;
-    size -= static_cast<size_t>(written);
+// A failed write ends the line's attempt; nothing is reported.
+class StandardOutput final : public LineSink {
+ public:
+  void TakeLine(std::string_view bytes) override {
+    const char* next = bytes.data();
+    size_t size = bytes.size();
+    while (size > 0) {
+      const ssize_t written = write(StdOutHandle, next, size);
+      if (written < 0 && errno == EINTR) continue;
+      if (written <= 0) return;
+      next += written;
+      size -= static_cast<size_t>(written);
+    }
   }
-}
+};
+
+constinit StandardOutput standard_output;
+constinit LineSink* line_sink = &standard_output;
 
 // The line's buffer never holds less than this: most lines fit it, so it
 // is seldom grown.
@@ -63,7 +70,7 @@ void WriteEncodedLine(char* line, size_t size) {
   if (size > kLongestLine) Raise(FailureKind::kOverflow);
   line[size] = '\r';
   line[size + 1] = '\n';
-  WriteAll(line, size + 2);
+  line_sink->TakeLine(std::string_view(line, size + 2));
 }
 
 [[gnu::always_inline]] inline void WriteEscapedPieces(std::string_view label, std::u16string_view text,
@@ -77,6 +84,10 @@ void WriteEncodedLine(char* line, size_t size) {
 }
 
 }  // namespace
+
+void UseLineSink(LineSink& sink) { line_sink = &sink; }
+
+LineSink& StandardOutputSink() { return standard_output; }
 
 void WriteLine(std::u16string_view line) {
   if (line.size() > kLongestLine) Raise(FailureKind::kOverflow);

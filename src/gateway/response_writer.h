@@ -1,5 +1,6 @@
-// Everything the process writes reaches standard output through WriteLine:
-// one line, CR LF appended, encoded in Shift-JIS, handed over in one write.
+// Everything the process writes goes out through WriteLine: one line, CR LF
+// appended, encoded in Shift-JIS, handed to the line sink whole. The sink
+// the process starts with writes each line to StdOutHandle in one write.
 #ifndef JETSTRUCT_GATEWAY_RESPONSE_WRITER_H_
 #define JETSTRUCT_GATEWAY_RESPONSE_WRITER_H_
 
@@ -10,6 +11,21 @@
 #include "text/locale_text.h"
 
 namespace jetstruct::gateway {
+
+// Where the finished lines go, each as its bytes with CR LF, in one call.
+// A sink reports nothing: what it cannot take is lost quietly, as the page
+// goes on.
+class LineSink {
+ public:
+  virtual ~LineSink() = default;
+  virtual void TakeLine(std::string_view bytes) = 0;
+};
+
+// The sink every line goes to from now on; it must outlive its use.
+void UseLineSink(LineSink& sink);
+// The sink the process starts with: each line in one write to StdOutHandle
+// (read at each line), going on after a partial write.
+LineSink& StandardOutputSink();
 
 void WriteLine(std::u16string_view line);
 // A line of ASCII (which stands for itself in Shift-JIS), written as it

@@ -27,6 +27,16 @@ TEST_P(JsonStringCases, IsEscapedWhole) {
   EXPECT_EQ(out, "x" + GetParam().json);
 }
 
+// A member's string takes a quicker path while the text is plain ASCII,
+// eight characters at a time; it must come out the same.
+TEST_P(JsonStringCases, IsTheSameAsAMember) {
+  JsonText json;
+  json.OpenArray();
+  json.String({}, GetParam().text);
+  json.CloseArray();
+  EXPECT_EQ(json.Finish(), "[\n  " + GetParam().json + "\n]\n");
+}
+
 INSTANTIATE_TEST_SUITE_P(
     HostileNames, JsonStringCases,
     testing::Values(
@@ -36,6 +46,13 @@ INSTANTIATE_TEST_SUITE_P(
         EscapeCase{"ShortEscapes", u"\b\f\n\r\t", "\"\\b\\f\\n\\r\\t\""},
         EscapeCase{"OtherControls", std::u16string(u"a\0b\x01\x1f", 5), "\"a\\u0000b\\u0001\\u001f\""},
         EscapeCase{"DeleteAndSlashAsTheyAre", u"/\x7f", "\"/\x7f\""},
+        EscapeCase{"PlainRunOfSeventeen", u"abcdefghijklmnopq", "\"abcdefghijklmnopq\""},
+        EscapeCase{"QuoteAfterEightPlain", u"abcdefgh\"ij", "\"abcdefgh\\\"ij\""},
+        EscapeCase{"BackslashEighthOfEight", u"abcdefg\\", "\"abcdefg\\\\\""},
+        EscapeCase{"ControlInSecondEight", u"abcdefghij\x1f", "\"abcdefghij\\u001f\""},
+        EscapeCase{"AboveAsciiFirstOfEight", u"\u00e9bcdefghi", "\"\xC3\xA9" "bcdefghi\""},
+        EscapeCase{"HighSurrogateInEight", std::u16string{u'a', u'b', u'c', char16_t{0xD83D}, u'e', u'f', u'g', u'h'},
+                   "\"abc\xEF\xBF\xBD" "efgh\""},
         EscapeCase{"Japanese", u"顧客ｶﾅ", "\"\xE9\xA1\xA7\xE5\xAE\xA2\xEF\xBD\xB6\xEF\xBE\x85\""},
         EscapeCase{"SurrogatePair", u"\U0001F600", "\"\xF0\x9F\x98\x80\""},
         EscapeCase{"LoneHighSurrogate", std::u16string{u'a', char16_t{0xD83D}, u'b'}, "\"a\xEF\xBF\xBD" "b\""},
@@ -61,7 +78,7 @@ TEST(JsonTextTest, LaysOutOneMemberALineAndEmptyCollectionsOnOne) {
   json.CloseArray();
   json.QuotedAscii("DateCreated", "1997-03-05T09:07:00");
   json.CloseObject();
-  EXPECT_EQ(std::move(json).Finish(),
+  EXPECT_EQ(json.Finish(),
             "{\n"
             "  \"Name\": \"a\",\n"
             "  \"fields\": [],\n"
@@ -89,7 +106,7 @@ TEST_P(JsonNumberCases, IsTheShortestFormThatReadsBack) {
   json.OpenArray();
   json.Number({}, GetParam().value);
   json.CloseArray();
-  EXPECT_EQ(std::move(json).Finish(), "[\n  " + GetParam().json + "\n]\n");
+  EXPECT_EQ(json.Finish(), "[\n  " + GetParam().json + "\n]\n");
 }
 
 INSTANTIATE_TEST_SUITE_P(

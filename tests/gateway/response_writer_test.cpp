@@ -4,6 +4,8 @@
 #include <unistd.h>
 
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "gateway/request_environment.h"
 #include "gtest/gtest.h"
@@ -154,6 +156,26 @@ TEST(WriteLineInvalidHandle, ReportsNothing) {
   StdOutHandle = -1;
   EXPECT_NO_THROW(WriteLine(u"lost"));
   StdOutHandle = saved;
+}
+
+// Every line reaches the sink in use whole, CR LF included, one call a
+// line; the standard sink takes over again afterwards.
+TEST_F(CapturedOutput, EachLineReachesTheSinkInOneCall) {
+  class RecordedLines final : public LineSink {
+   public:
+    void TakeLine(std::string_view bytes) override { lines.emplace_back(bytes); }
+    std::vector<std::string> lines;
+  } recorded;
+  UseLineSink(recorded);
+  WriteLine(u"<br>一");
+  WriteEscapedLine("<br>Name:", u"a&b", u"!");
+  WriteLine(std::string(5000, 'x'));
+  UseLineSink(StandardOutputSink());
+  WriteLine("after");
+  const std::vector<std::string> expected = {"<br>\x88\xea\r\n", "<br>Name:a&amp;b!\r\n",
+                                             std::string(5000, 'x') + "\r\n"};
+  EXPECT_EQ(recorded.lines, expected);
+  EXPECT_EQ(Written(), "after\r\n");
 }
 
 struct EscapeCase {

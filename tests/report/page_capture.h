@@ -19,7 +19,7 @@ struct CapturedReport {
 };
 
 // Runs ReportDatabaseStructure on `engine` with the form fields given as
-// (name, value) pairs and standard output pointed at a temporary file.
+// (name, value) pairs, its lines taken by a sink of the test's own.
 CapturedReport CaptureReport(dbmodel::Engine& engine,
                              const std::vector<std::pair<std::u16string, std::u16string>>& fields);
 
