@@ -21,8 +21,8 @@ void AppendJsonString(std::string& out, std::u16string_view text);
 
 // A member's key as it is written, `"Name": `, made when the program is
 // compiled and kept in room of a fixed size, so that it is copied with a few
-// moves rather than a call: 5% of the dump of a small database (callgrind). Keys are ASCII and given as they stand. No key: an element of
-// an array.
+// moves rather than a call: 5% of the dump of a small database (callgrind).
+// Keys are ASCII and given as they stand. No key: an element of an array.
 class JsonKey {
  public:
   static constexpr size_t kRoom = 24;
