@@ -311,7 +311,9 @@ const StoredQuery& OpenedDatabase::Query(size_t position) const {
   if (!stored_queries_[position]) {
     const jet::CatalogEntry& entry = queries_[position];
     stored_queries_[position] = std::make_unique<const StoredQuery>(
-        RebuildQuery(entry.name, entry.flags, QueryRows(entry.id)));
+        RebuildQuery(entry.name, entry.flags, QueryRows(entry.id),
+                     file_.header().format == jet::Format::kJet2 ? EmptySelect::kEmptyList
+                                                                 : EmptySelect::kCorrupt));
   }
   return *stored_queries_[position];
 }
