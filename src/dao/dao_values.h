@@ -31,6 +31,10 @@ inline constexpr int32_t kDbSystemField = 0x2000;
 inline constexpr int32_t kDbHyperlinkField = 0x8000;
 inline constexpr int32_t kDbDescending = 1;
 
+// Relation.Attributes (RelationAttributeEnum).
+inline constexpr int32_t kDbRelationUpdateCascade = 0x100;
+inline constexpr int32_t kDbRelationDeleteCascade = 0x1000;
+
 // TableDef.Attributes from the catalog row's Type and Flags.
 int32_t TableAttributes(int16_t object_type, int32_t flags);
 
@@ -70,7 +74,7 @@ int32_t FieldAttributes(uint8_t column_flags);
 // the others report the database's.
 bool HasOwnCollatingOrder(uint8_t jet_type);
 
-// Database.Version from the header's format byte (0x14).
+// Database.Version from the header's format byte (0x14; Jet 1/2: 7, 8, 9 from 0x40A).
 std::u16string VersionText(uint8_t format_byte);
 
 // QueryDef.ReturnsRecords: False for action and data-definition queries

@@ -51,14 +51,21 @@ std::vector<jet::CatalogEntry> SortedByName(std::vector<jet::CatalogEntry>& cata
 }
 
 // The logical indexes DAO lists, in stored order: all but the foreign-key
-// entries on the primary side, which Jet keeps for itself.
-std::vector<size_t> ListedIndexes(const jet::TableDefinition& definition) {
+// entries on the primary side, which Jet keeps for itself. Jet 3 and later
+// store them in name order; Jet 1/2 keeps its MSysIndexes rows in the order
+// they were made, and they are listed in name order as well.
+std::vector<size_t> ListedIndexes(const jet::TableDefinition& definition, jet::Format format) {
   std::vector<size_t> listed;
   for (size_t i = 0; i < definition.logical_indexes.size(); ++i) {
     const jet::LogicalIndex& index = definition.logical_indexes[i];
     const bool primary_side_reference =
         index.type == jet::kIndexTypeForeign && index.related_table_type == 1;
     if (!primary_side_reference) listed.push_back(i);
+  }
+  if (format == jet::Format::kJet2) {
+    std::stable_sort(listed.begin(), listed.end(), [&](size_t a, size_t b) {
+      return NameBefore(definition.logical_indexes[a].name, definition.logical_indexes[b].name);
+    });
   }
   return listed;
 }
@@ -171,7 +178,7 @@ const TableInfo& OpenedDatabase::ReadTable(size_t position) const {
   // another Jet or ISAM file has none here (its Id has bit 31 set).
   if (entry.type == kObjectLocalTable || (entry.type == kObjectOdbcLink && entry.id >= 0)) {
     info->definition = file_.ReadTableDefinition(entry.tdef_page());
-    info->listed_indexes = ListedIndexes(*info->definition);
+    info->listed_indexes = ListedIndexes(*info->definition, file_.header().format);
   }
   info->properties = file_.ReadProperties(entry.lv_prop, kTableProperties);
   IndexProperties(*info);
@@ -179,10 +186,58 @@ const TableInfo& OpenedDatabase::ReadTable(size_t position) const {
   return *table_infos_[position];
 }
 
+// Jet 1/2 keeps a relationship as the foreign-key index row (MSysIndexes)
+// of the referencing table, which names the referenced table and its index;
+// the two indexes' keys pair the fields. A reference to a table or index the
+// file lacks, or keys that do not pair, is damage.
+std::vector<RelationInfo> OpenedDatabase::ForeignKeyRelations() const {
+  std::vector<RelationInfo> relations;
+  const auto column_name = [&](const jet::TableDefinition& table, const jet::IndexKey& key) {
+    for (const jet::Column& column : table.columns) {
+      if (column.number == key.column_number) return column.name;
+    }
+    Raise(FailureKind::kCorruptDatabase, name_);
+  };
+  for (size_t i = 0; i < tables_.size(); ++i) {
+    if (tables_[i].type != kObjectLocalTable) continue;
+    const jet::TableDefinition& foreign = *Table(i).definition;
+    for (const jet::LogicalIndex& index : foreign.logical_indexes) {
+      if (index.type != jet::kIndexTypeForeign) continue;
+      const auto primary_entry =
+          std::find_if(tables_.begin(), tables_.end(), [&](const jet::CatalogEntry& entry) {
+            return entry.type == kObjectLocalTable && entry.tdef_page() == index.related_table_page;
+          });
+      if (primary_entry == tables_.end()) Raise(FailureKind::kCorruptDatabase, name_);
+      const jet::TableDefinition& primary =
+          *Table(static_cast<size_t>(primary_entry - tables_.begin())).definition;
+      const auto referenced = std::find_if(
+          primary.logical_indexes.begin(), primary.logical_indexes.end(),
+          [&](const jet::LogicalIndex& other) { return other.number == index.related_index; });
+      if (referenced == primary.logical_indexes.end()) Raise(FailureKind::kCorruptDatabase, name_);
+      const auto& foreign_keys = foreign.real_indexes[static_cast<size_t>(index.real_index)].keys;
+      const auto& primary_keys = primary.real_indexes[static_cast<size_t>(referenced->real_index)].keys;
+      if (foreign_keys.size() != primary_keys.size()) Raise(FailureKind::kCorruptDatabase, name_);
+      RelationInfo& relation = relations.emplace_back();
+      relation.name = index.name;
+      relation.table = primary_entry->name;
+      relation.foreign_table = tables_[i].name;
+      relation.attributes = (index.cascade_updates ? kDbRelationUpdateCascade : 0) |
+                            (index.cascade_deletes ? kDbRelationDeleteCascade : 0);
+      for (size_t k = 0; k < foreign_keys.size(); ++k) {
+        relation.fields.push_back({static_cast<int32_t>(k), column_name(primary, primary_keys[k]),
+                                   column_name(foreign, foreign_keys[k])});
+      }
+    }
+  }
+  return relations;
+}
+
 const std::vector<RelationInfo>& OpenedDatabase::Relations() const {
   if (relations_) return *relations_;
   std::vector<RelationInfo> relations;
-  if (const jet::TableDefinition* definition = FindSystemTable(u"MSysRelationships")) {
+  if (file_.header().format == jet::Format::kJet2) {
+    relations = ForeignKeyRelations();
+  } else if (const jet::TableDefinition* definition = FindSystemTable(u"MSysRelationships")) {
     static constexpr std::array<std::u16string_view, 7> kColumns = {
         u"szRelationship",    u"grbit", u"icolumn", u"szObject", u"szColumn", u"szReferencedObject",
         u"szReferencedColumn"};
@@ -310,7 +365,9 @@ const StoredQuery& OpenedDatabase::Query(size_t position) const {
   if (!stored_queries_[position]) {
     const jet::CatalogEntry& entry = queries_[position];
     stored_queries_[position] = std::make_unique<const StoredQuery>(
-        RebuildQuery(entry.name, entry.flags, QueryRows(entry.id)));
+        RebuildQuery(entry.name, entry.flags, QueryRows(entry.id),
+                     file_.header().format == jet::Format::kJet2 ? EmptySelect::kEmptyList
+                                                                 : EmptySelect::kCorrupt));
   }
   return *stored_queries_[position];
 }
