@@ -196,7 +196,7 @@ std::vector<RelationInfo> OpenedDatabase::ForeignKeyRelations() const {
     for (const jet::Column& column : table.columns) {
       if (column.number == key.column_number) return column.name;
     }
-    Raise(FailureKind::kCorruptDatabase, name_);
+    Raise(FailureKind::kCorruptDatabase, name());
   };
   for (size_t i = 0; i < tables_.size(); ++i) {
     if (tables_[i].type != kObjectLocalTable) continue;
@@ -207,16 +207,16 @@ std::vector<RelationInfo> OpenedDatabase::ForeignKeyRelations() const {
           std::find_if(tables_.begin(), tables_.end(), [&](const jet::CatalogEntry& entry) {
             return entry.type == kObjectLocalTable && entry.tdef_page() == index.related_table_page;
           });
-      if (primary_entry == tables_.end()) Raise(FailureKind::kCorruptDatabase, name_);
+      if (primary_entry == tables_.end()) Raise(FailureKind::kCorruptDatabase, name());
       const jet::TableDefinition& primary =
           *Table(static_cast<size_t>(primary_entry - tables_.begin())).definition;
       const auto referenced = std::find_if(
           primary.logical_indexes.begin(), primary.logical_indexes.end(),
           [&](const jet::LogicalIndex& other) { return other.number == index.related_index; });
-      if (referenced == primary.logical_indexes.end()) Raise(FailureKind::kCorruptDatabase, name_);
+      if (referenced == primary.logical_indexes.end()) Raise(FailureKind::kCorruptDatabase, name());
       const auto& foreign_keys = foreign.real_indexes[static_cast<size_t>(index.real_index)].keys;
       const auto& primary_keys = primary.real_indexes[static_cast<size_t>(referenced->real_index)].keys;
-      if (foreign_keys.size() != primary_keys.size()) Raise(FailureKind::kCorruptDatabase, name_);
+      if (foreign_keys.size() != primary_keys.size()) Raise(FailureKind::kCorruptDatabase, name());
       RelationInfo& relation = relations.emplace_back();
       relation.name = index.name;
       relation.table = primary_entry->name;
