@@ -411,8 +411,15 @@ class Jet2Writer {
   void PlanRelationships();
   std::string PropertiesOf(const PropertySets& sets) const;
   void AddObjectRows();
+  struct Dates {
+    double created;
+    double updated;
+  };
+  Dates DatesOf(double created, double updated) const {
+    return {created != 0 ? created : db_.creation_date, updated != 0 ? updated : db_.creation_date};
+  }
   void AddObject(uint32_t id, uint32_t parent, const std::u16string& name, int16_t type,
-                 std::optional<double> date, std::optional<uint32_t> flags, const Bytes& owner,
+                 Dates dates, std::optional<uint32_t> flags, const Bytes& owner,
                  const TablePlan* table = nullptr, std::string properties = {},
                  const LinkedTable* link = nullptr);
   void AddColumnRows(const TablePlan& plan);
@@ -585,9 +592,9 @@ std::string Jet2Writer::PropertiesOf(const PropertySets& sets) const {
 
 // ---- The catalog's rows ----
 
-// A catalog object (MSysObjects row). Jet's own objects are dated 0.
+// A catalog object (MSysObjects row).
 void Jet2Writer::AddObject(uint32_t id, uint32_t parent, const std::u16string& name, int16_t type,
-                           std::optional<double> date, std::optional<uint32_t> flags,
+                           Dates dates, std::optional<uint32_t> flags,
                            const Bytes& owner, const TablePlan* table, std::string properties,
                            const LinkedTable* link) {
   TablePlan& objects = Catalog(kObjects);
@@ -599,17 +606,12 @@ void Jet2Writer::AddObject(uint32_t id, uint32_t parent, const std::u16string& n
   set(u"ParentId", int64_t{static_cast<int32_t>(parent)});
   set(u"Name", name);
   set(u"Type", int64_t{type});
-  if (date) {
-    set(u"DateCreate", *date);
-    set(u"DateUpdate", *date);
-  }
+  set(u"DateCreate", dates.created);
+  set(u"DateUpdate", dates.updated);
   if (table) {
     set(u"CbFixed", static_cast<int64_t>(kRowHead + table->fixed_bytes));
     set(u"CFixed", static_cast<int64_t>(table->fixed_count));
     set(u"CVar", static_cast<int64_t>(table->variable_count));
-    const Table& described = *table->table;
-    if (described.date_created != 0) set(u"DateCreate", described.date_created);
-    if (described.date_updated != 0) set(u"DateUpdate", described.date_updated);
   }
   set(u"Owner", owner);
   if (flags) set(u"Flags", int64_t{static_cast<int32_t>(*flags)});
@@ -625,23 +627,25 @@ void Jet2Writer::AddObject(uint32_t id, uint32_t parent, const std::u16string& n
 // The catalog tables, Jet's containers and MSysDb, then the objects of the
 // description; queries and relationships count their ids on from MSysDb's.
 void Jet2Writer::AddObjectRows() {
-  const double made = db_.creation_date;
+  // Jet's own objects are dated 0.
+  constexpr Dates kJetDates{0, 0};
   for (size_t k = 0; k < catalog_.size(); ++k) {
     const TablePlan& plan = plans_[k];
-    AddObject(plan.id, kIdTables, plan.table->name, kTypeTable, 0.0, kSystemObjectFlag,
+    AddObject(plan.id, kIdTables, plan.table->name, kTypeTable, kJetDates, kSystemObjectFlag,
               kEngineOwner, &plan);
   }
-  AddObject(kIdTables, kIdRoot, u"Tables", kTypeContainer, 0.0, kSystemObjectFlag, kEngineOwner);
-  AddObject(kIdDatabases, kIdRoot, u"Databases", kTypeContainer, 0.0, kSystemObjectFlag,
+  AddObject(kIdTables, kIdRoot, u"Tables", kTypeContainer, kJetDates, kSystemObjectFlag,
+            kEngineOwner);
+  AddObject(kIdDatabases, kIdRoot, u"Databases", kTypeContainer, kJetDates, kSystemObjectFlag,
             kEngineOwner);
   if (access2_) {
-    AddObject(kIdRelationships, kIdRoot, u"Relationships", kTypeContainer, 0.0,
+    AddObject(kIdRelationships, kIdRoot, u"Relationships", kTypeContainer, kJetDates,
               kSystemObjectFlag, kEngineOwner);
   }
   std::vector<Property> database_properties = db_.properties;
   database_properties.insert(database_properties.begin(),
                              TextProperty(u"AccessVersion", u"02.00", false));
-  AddObject(kIdDatabaseObject, kIdDatabases, u"MSysDb", kTypeDatabaseObject, 0.0,
+  AddObject(kIdDatabaseObject, kIdDatabases, u"MSysDb", kTypeDatabaseObject, kJetDates,
             kSystemObjectFlag, access2_ ? kAdminOwner : kEngineOwner, nullptr,
             PropertiesOf({{u"", &database_properties}}));
   for (size_t k = catalog_.size(); k < plans_.size(); ++k) {
@@ -650,7 +654,8 @@ void Jet2Writer::AddObjectRows() {
     PropertySets sets{{u"", &table.properties}};
     for (const Column& column : table.columns) sets.emplace_back(column.name, &column.properties);
     const uint32_t flags = (table.system ? kApplicationSystemFlag : 0) | (table.hidden ? kHiddenFlag : 0);
-    AddObject(plan.id, kIdTables, table.name, kTypeTable, made,
+    AddObject(plan.id, kIdTables, table.name, kTypeTable,
+              DatesOf(table.date_created, table.date_updated),
               flags ? std::optional<uint32_t>(flags) : std::nullopt, kAdminOwner, &plan,
               PropertiesOf(sets));
   }
@@ -660,13 +665,13 @@ void Jet2Writer::AddObjectRows() {
     if (link.saved_password) flags |= kSavedPasswordFlag;
     if (link.hidden) flags |= kHiddenFlag;
     AddObject(next_object_id_++, kIdTables, link.name, odbc ? kTypeOdbcLink : kTypeAccessLink,
-              made, flags, kAdminOwner, nullptr, PropertiesOf({{u"", &link.properties}}), &link);
+              DatesOf(0, 0), flags, kAdminOwner, nullptr, PropertiesOf({{u"", &link.properties}}), &link);
   }
   for (const Query& query : db_.queries) {
     const uint32_t id = next_object_id_++;
     const uint32_t flags = static_cast<uint32_t>(query.type) | (query.hidden ? kHiddenFlag : 0);
     AddObject(id, kIdTables, query.name, kTypeQuery,
-              query.date_created != 0 ? query.date_created : made, flags, kAdminOwner, nullptr,
+              DatesOf(query.date_created, query.date_updated), flags, kAdminOwner, nullptr,
               PropertiesOf({{u"", &query.properties}}));
     for (std::vector<Value>& row : QueryRows(query, id, false)) {
       // Access 1.x and 2.0 leave the Flag of the opening row (attribute 0) Null.
@@ -676,7 +681,8 @@ void Jet2Writer::AddObjectRows() {
   }
   if (!access2_) return;
   for (const Relationship& relationship : db_.relationships) {
-    AddObject(next_object_id_++, kIdRelationships, relationship.name, kTypeRelationship, made, 0,
+    AddObject(next_object_id_++, kIdRelationships, relationship.name, kTypeRelationship,
+              DatesOf(0, 0), 0,
               kAdminOwner);
     for (std::vector<Value>& row : RelationshipRows(relationship)) {
       catalog_[kRelationships].rows.push_back(std::move(row));
