@@ -185,6 +185,12 @@ std::u16string VersionText(uint8_t format_byte) {
       return u"14.0";
     case 0x04:
       return u"15.0";
+    case 0x07:  // Jet 1/2 (their own byte, past ACE's)
+      return u"1.0";
+    case 0x08:
+      return u"1.1";
+    case 0x09:
+      return u"2.0";
     default:
       return u"16.0";
   }

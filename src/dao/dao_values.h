@@ -70,7 +70,7 @@ int32_t FieldAttributes(uint8_t column_flags);
 // the others report the database's.
 bool HasOwnCollatingOrder(uint8_t jet_type);
 
-// Database.Version from the header's format byte (0x14).
+// Database.Version from the header's format byte (0x14; Jet 1/2: 7, 8, 9 from 0x40A).
 std::u16string VersionText(uint8_t format_byte);
 
 // QueryDef.ReturnsRecords: False for action and data-definition queries

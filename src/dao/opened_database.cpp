@@ -51,14 +51,21 @@ std::vector<jet::CatalogEntry> SortedByName(std::vector<jet::CatalogEntry>& cata
 }
 
 // The logical indexes DAO lists, in stored order: all but the foreign-key
-// entries on the primary side, which Jet keeps for itself.
-std::vector<size_t> ListedIndexes(const jet::TableDefinition& definition) {
+// entries on the primary side, which Jet keeps for itself. Jet 3 and later
+// store them in name order; Jet 1/2 keeps its MSysIndexes rows in the order
+// they were made, and they are listed in name order as well.
+std::vector<size_t> ListedIndexes(const jet::TableDefinition& definition, jet::Format format) {
   std::vector<size_t> listed;
   for (size_t i = 0; i < definition.logical_indexes.size(); ++i) {
     const jet::LogicalIndex& index = definition.logical_indexes[i];
     const bool primary_side_reference =
         index.type == jet::kIndexTypeForeign && index.related_table_type == 1;
     if (!primary_side_reference) listed.push_back(i);
+  }
+  if (format == jet::Format::kJet2) {
+    std::stable_sort(listed.begin(), listed.end(), [&](size_t a, size_t b) {
+      return NameBefore(definition.logical_indexes[a].name, definition.logical_indexes[b].name);
+    });
   }
   return listed;
 }
@@ -172,7 +179,7 @@ const TableInfo& OpenedDatabase::ReadTable(size_t position) const {
   // another Jet or ISAM file has none here (its Id has bit 31 set).
   if (entry.type == kObjectLocalTable || (entry.type == kObjectOdbcLink && entry.id >= 0)) {
     info->definition = file_.ReadTableDefinition(entry.tdef_page());
-    info->listed_indexes = ListedIndexes(*info->definition);
+    info->listed_indexes = ListedIndexes(*info->definition, file_.header().format);
   }
   info->properties = file_.ReadProperties(entry.lv_prop, kTableProperties);
   IndexProperties(*info);
@@ -311,7 +318,9 @@ const StoredQuery& OpenedDatabase::Query(size_t position) const {
   if (!stored_queries_[position]) {
     const jet::CatalogEntry& entry = queries_[position];
     stored_queries_[position] = std::make_unique<const StoredQuery>(
-        RebuildQuery(entry.name, entry.flags, QueryRows(entry.id)));
+        RebuildQuery(entry.name, entry.flags, QueryRows(entry.id),
+                     file_.header().format == jet::Format::kJet2 ? EmptySelect::kEmptyList
+                                                                 : EmptySelect::kCorrupt));
   }
   return *stored_queries_[position];
 }

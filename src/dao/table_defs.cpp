@@ -100,7 +100,9 @@ class TableField final : public Field {
   Text ForeignName() const override { Raise(FailureKind::kNotSupported); }
   Truth AllowZeroLength() const override { return PropertyTruth(u"AllowZeroLength"sv); }
   Truth DataUpdatable() const override { return kFalse; }
-  Truth Required() const override { return PropertyTruth(u"Required"sv); }
+  Truth Required() const override {
+    return column().not_null ? kTrue : PropertyTruth(u"Required"sv);
+  }
   int16_t Type() const override {
     const jet::Column& c = column();
     if (IsComplex(*database_, c)) {
@@ -110,7 +112,8 @@ class TableField final : public Field {
   }
   int16_t OrdinalPosition() const override { return static_cast<int16_t>(column_); }
   int32_t Size() const override {
-    const bool unicode = database_->file().header().format != jet::Format::kJet3;
+    const jet::Format format = database_->file().header().format;
+    const bool unicode = format != jet::Format::kJet3 && format != jet::Format::kJet2;
     const jet::Column& c = column();
     if (IsCalculated(c)) return CalculatedFieldSize(ValueType(), c.length, unicode);
     return FieldSize(c.type, c.length, unicode);

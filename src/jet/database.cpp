@@ -108,15 +108,63 @@ uint16_t CodePageOfSortOrder(uint16_t lcid) {
   }
 }
 
+// Jet 1/2 header page (offsets in format.h): no signature text.
+//
+//   offset  size  content
+//   0x000   2     page type 1 (an encrypted file: 77 2C 53 20 ...)
+//   0x406   4     "Rich"
+//   0x40A   1     version: 07 Access 1.0, 08 Access 1.1, 09 Access 2.0
+//                 (XORed with 0x61 in an encrypted file)
+//   0x412   2     language id (LCID): the collating order
+//   0x414   2     code page of stored text
+//
+// Whether the header page is one, encrypted or not.
+enum class Jet2Header { kNone, kPlain, kEncrypted };
+Jet2Header Jet2HeaderOf(const ByteReader& head) {
+  if (!head.Fits(0, kJet2CodePageOffset + 2)) return Jet2Header::kNone;
+  const uint8_t version = head.U8(kJet2VersionOffset);
+  const auto known = [](uint8_t v) { return v >= kJet2Version10 && v <= kJet2Version20; };
+  if (head.U32(0) == kJet2HeaderPage && head.Chars(kJet2MarkOffset, 4) == kJet2Mark &&
+      known(version)) {
+    return Jet2Header::kPlain;
+  }
+  const auto start = head.Bytes(0, sizeof kJet2EncryptedStart);
+  if (std::equal(start.begin(), start.end(), std::begin(kJet2EncryptedStart)) &&
+      known(version ^ kJet2EncryptedVersionMask)) {
+    return Jet2Header::kEncrypted;
+  }
+  return Jet2Header::kNone;
+}
+
 std::unique_ptr<State> OpenState(std::unique_ptr<ByteSource> source, std::u16string name) {
   auto state = std::make_unique<State>();
   state->name = std::move(name);
   const std::u16string& db = state->name;
 
-  std::vector<uint8_t> head(0x80);
-  if (source->size() < head.size()) Raise(FailureKind::kUnrecognizedFormat, db);
+  std::vector<uint8_t> head(std::min<uint64_t>(source->size(), kJet2PageSize));
+  if (head.size() < 0x80) Raise(FailureKind::kUnrecognizedFormat, db);
   if (!source->Read(0, head)) Raise(FailureKind::kCannotOpen, db);
   ByteReader probe(head, db);
+  switch (Jet2HeaderOf(probe)) {
+    case Jet2Header::kEncrypted:
+      // Its encoding is not known: nothing of it can be read.
+      Raise(FailureKind::kCannotDecrypt, db);
+    case Jet2Header::kPlain: {
+      HeaderFacts& facts = state->header;
+      facts.format = Format::kJet2;
+      facts.version_byte = probe.U8(kJet2VersionOffset);
+      facts.sort_order = probe.U16(kJet2LanguageIdOffset);
+      facts.code_page = probe.U16(kJet2CodePageOffset);
+      state->format = &Jet2Format();
+      uint16_t text_code_page =
+          facts.code_page != 0 ? facts.code_page : CodePageOfSortOrder(facts.sort_order);
+      state->text = std::make_unique<TextDecoder>(true, text_code_page);
+      state->pages = std::make_unique<PageStore>(std::move(source), kJet2PageSize, 0, state->name);
+      return state;
+    }
+    case Jet2Header::kNone:
+      break;
+  }
   std::string_view signature = probe.Chars(0x04, 16);
   bool ace = signature == kAceSignature;
   bool jet = signature == kJetSignature || signature == kWorkgroupSignature;
@@ -238,7 +286,7 @@ const HeaderFacts& Database::header() const { return state_->header; }
 const std::u16string& Database::name() const { return state_->name; }
 
 TableDefinition Database::ReadTableDefinition(uint32_t tdef_page) const {
-  if (tdef_page == kCatalogPage && state_->catalog_definition) {
+  if (tdef_page == CatalogPage(*state_) && state_->catalog_definition) {
     return *state_->catalog_definition;
   }
   return DecodeTableDefinition(*state_, tdef_page);
@@ -301,7 +349,7 @@ bool CatalogTypeFits(CatalogColumn column, uint8_t type) {
 
 std::vector<CatalogEntry> Database::ReadCatalog(std::span<const int16_t> types) const {
   if (!state_->catalog_definition) {
-    state_->catalog_definition = DecodeTableDefinition(*state_, kCatalogPage);
+    state_->catalog_definition = DecodeTableDefinition(*state_, CatalogPage(*state_));
   }
   const TableDefinition& table = *state_->catalog_definition;
   ByteReader context({}, state_->name);

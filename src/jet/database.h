@@ -99,6 +99,7 @@ struct Column {
   uint8_t precision = 0;        // Decimal only
   uint8_t scale = 0;            // Decimal only
   uint32_t complex_id = 0;      // ACE complex columns only: the ComplexID of its MSysComplexColumns row
+  bool not_null = false;        // Jet 1/2 only: the engine refuses Null (MSysColumns.FDisallowNull)
 
   bool fixed() const { return (flags & kColumnFixed) != 0; }
 };

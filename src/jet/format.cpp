@@ -63,6 +63,10 @@ const FormatTable& Jet3Format() {
       .row_variable_count_size = 1,
       .row_variable_offset_size = 1,
       .row_jump_table = true,
+      .row_column_count_at = 0,
+      .row_fixed_area = 1,
+      .row_mask_fixed_only = false,
+      .rows_chained = false,
   };
   return kTable;
 }
@@ -124,6 +128,10 @@ const FormatTable& Jet4Format() {
       .row_variable_count_size = 2,
       .row_variable_offset_size = 2,
       .row_jump_table = false,
+      .row_column_count_at = 0,
+      .row_fixed_area = 2,
+      .row_mask_fixed_only = false,
+      .rows_chained = false,
   };
   return kTable;
 }
@@ -136,6 +144,28 @@ const FormatTable& AceFormat() {
     ace.header_encryption_description = 0x299;
     ace.page_key_is_rc4 = false;
     return ace;
+  }();
+  return kTable;
+}
+
+// Jet 1/2 shares Jet 3's page size, text and variable-length offsets (one
+// byte each, stepped by a jump table); its rows, pages and catalog are its
+// own (format.h), and it has no table definition pages, no masked header
+// and no page key.
+const FormatTable& Jet2Format() {
+  static const FormatTable kTable = [] {
+    FormatTable jet2 = Jet3Format();
+    jet2.header_mask_length = 0;
+    jet2.password_length = 0;
+    jet2.header_sort_order = kJet2LanguageIdOffset;
+    jet2.page_key_is_rc4 = false;
+    jet2.data_row_count = kJet2DataRowCount;
+    jet2.data_row_table = kJet2DataRowTable;
+    jet2.row_column_count_at = kJet2RowFixedCount;
+    jet2.row_fixed_area = kJet2RowFixedArea;
+    jet2.row_mask_fixed_only = true;
+    jet2.rows_chained = true;
+    return jet2;
   }();
   return kTable;
 }

@@ -93,11 +93,25 @@ struct FormatTable {
   size_t row_variable_count_size;
   size_t row_variable_offset_size;
   bool row_jump_table;
+  // Where the row's column count is and where its fixed-length area starts.
+  size_t row_column_count_at;
+  size_t row_fixed_area;
+  // Jet 1/2: the null mask covers the fixed-length columns only, its last
+  // byte holding columns 0-7, and a variable-length value of no bytes is
+  // Null; else the mask covers every column, its first byte columns 0-7.
+  bool row_mask_fixed_only;
+  // Jet 1/2: a table's data pages are a chain from its header page, each
+  // row begins with its length, and an entry of a page's row table says
+  // whether it holds a row, a pointer to a moved row or the moved row; no
+  // table definition pages, columns and indexes being catalog rows. Else
+  // the pages of a table come from its usage map.
+  bool rows_chained;
 };
 
 const FormatTable& Jet3Format();
 const FormatTable& Jet4Format();
 const FormatTable& AceFormat();
+const FormatTable& Jet2Format();
 
 // Header page: the engine signature at 0x04, and the region from 0x18
 // (FormatTable::header_mask_length bytes) masked with the RC4 stream of a
@@ -161,6 +175,43 @@ inline constexpr size_t kJet2DataLowestRow = 0x0A;
 inline constexpr size_t kJet2DataNextPage = 0x0C;
 inline constexpr size_t kJet2DataPreviousPage = 0x10;
 inline constexpr size_t kJet2DataRowTable = 0x14;
+
+// Jet 1/2 table header page (type 5; its number is the table's id).
+//   0x0C u32 first data page (0: none)   0x24 u32 row count
+//   0x2C index entries, one of 20 bytes for each index number:
+//        +0 u32 root page, +8 u32 distinct key count
+inline constexpr size_t kJet2TableFirstPage = 0x0C;
+inline constexpr size_t kJet2TableRowCount = 0x24;
+inline constexpr size_t kJet2TableIndexes = 0x2C;
+inline constexpr size_t kJet2TableIndexEntrySize = 20;
+inline constexpr size_t kJet2TableIndexRoot = 0;
+inline constexpr size_t kJet2TableIndexDistinct = 8;
+
+// A Jet 1/2 row: u16 length, u8 count of fixed columns, u8 count of
+// variable columns, then the fixed-length area.
+inline constexpr size_t kJet2RowFixedCount = 2;
+inline constexpr size_t kJet2RowFixedArea = 4;
+
+// A Jet 1/2 long value field (Memo, OLE) in a row: kJet2LongValueInline
+// and the value's bytes, or a reference of kJet2LongValueReferenceSize
+// bytes (u32 length, u32 row pointer: row | page << 8, 6 bytes more) to a
+// row of the long-value store. A long-value row: u16 length, u32 pointer
+// to the row holding the value's next piece (0: none), 4 bytes, then the
+// piece from kJet2LongValuePiece.
+inline constexpr uint32_t kJet2LongValueInline = 0x80000000;
+inline constexpr size_t kJet2LongValueReferenceSize = 14;
+inline constexpr size_t kJet2LongValueNext = 2;
+inline constexpr size_t kJet2LongValuePiece = 10;
+
+// Jet 1/2 MSysColumns.Hcolumn (u32): column id (u16), fixed-column ordinal
+// or -(variable index + 1) (signed u8), size in bytes (u8; a Text column's
+// size, 255 for other variable-length columns).
+inline constexpr size_t kJet2HcolumnOrdinal = 2;
+inline constexpr size_t kJet2HcolumnSize = 3;
+// MSysIndexes.Rgkeyd: an entry of this many bytes for each key column, its
+// Hcolumn first; kJet2KeyDescending in its last byte marks a descending one.
+inline constexpr size_t kJet2KeyEntrySize = 8;
+inline constexpr uint8_t kJet2KeyDescending = 0x80;
 
 // A Jet 1/2 row offset entry: the low 11 bits the row's start, the flags
 // above them say what the entry holds (none of them: no row).

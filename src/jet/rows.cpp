@@ -115,6 +115,72 @@ std::vector<uint32_t> TablePages(const State& state, const TableDefinition& tabl
   return pages;
 }
 
+// Jet 1/2 data page (type 6; offsets in format.h):
+//
+//   0x00  2    page type 6
+//   0x04  4    owning table id (its header page)
+//   0x08  2    row count
+//   0x0C  4    next page of the table's chain, 0 at its end
+//   0x14  2*n  row entries: bits 0-10 the row's start in the page; bits
+//              12-13 what it holds: 1 a row, 2 a 4-byte pointer (row u8,
+//              page u24) to where the row now lives, 3 that moved row
+//              (reached through its pointer only), 0 nothing (deleted)
+// A row begins with its u16 length; a pointer is 4 bytes.
+struct Jet2Slot {
+  uint16_t kind = 0;  // kJet2Row*, or 0
+  size_t start = 0;
+  size_t length = 0;
+};
+
+Jet2Slot Jet2SlotOf(const ByteReader& page, uint32_t row_number) {
+  const uint16_t count = page.U16(kJet2DataRowCount);
+  page.Check(row_number < count);
+  const uint16_t entry = page.U16(kJet2DataRowTable + 2 * size_t{row_number});
+  const uint16_t kind = entry & kJet2RowKindMask;
+  if (kind == 0) return {};
+  const size_t start = entry & kJet2RowStartMask;
+  page.Check(start >= kJet2DataRowTable + 2 * size_t{count});
+  const size_t length = kind == kJet2RowPointer ? 4 : page.U16(start);
+  page.Check(length >= kJet2RowFixedArea || kind == kJet2RowPointer);
+  page.Require(start, length);
+  return {kind, start, length};
+}
+
+// A page of the table `owner` (a data page of its chain).
+Page Jet2DataPage(const State& state, uint32_t number, uint32_t owner) {
+  Page page = state.pages->Read(number);
+  const ByteReader& reader = page.reader();
+  reader.Check(reader.U16(0) == kJet2DataPage && reader.U32(kJet2DataOwner) == owner);
+  return page;
+}
+
+// The row a Jet 1/2 row pointer (row | page << 8) leads to on a page of
+// `owner`, with the kind it must have; `page` then keeps it alive.
+ByteReader Jet2RowAt(const State& state, uint32_t pointer, uint32_t owner, uint16_t kind,
+                     std::optional<Page>& page) {
+  const RowLocation location = RowPointer(pointer);
+  page = Jet2DataPage(state, location.page, owner);
+  const ByteReader& reader = page->reader();
+  const Jet2Slot slot = Jet2SlotOf(reader, location.row);
+  reader.Check(slot.kind == kind);
+  return reader.Sub(slot.start, slot.length);
+}
+
+// Every data page of a Jet 1/2 table, in chain order, each visited once:
+// the chain starts on the table's header page (type 5).
+template <typename VisitPage>
+void ForEachJet2Page(const State& state, uint32_t table, VisitPage visit) {
+  Page header = state.pages->Read(table);
+  header.reader().Check(header.reader().U16(0) == kJet2TableHeaderPage);
+  std::unordered_set<uint32_t> seen;
+  for (uint32_t number = header.reader().U32(kJet2TableFirstPage); number != 0;) {
+    header.reader().Check(seen.insert(number).second);
+    Page page = Jet2DataPage(state, number, table);
+    visit(page);
+    number = page.reader().U32(kJet2DataNextPage);
+  }
+}
+
 }  // namespace
 
 // Row layout (offsets from the row's start; n = row length, m = null mask
@@ -131,6 +197,12 @@ std::vector<uint32_t> TablePages(const State& state, const TableDefinition& tabl
 //   n-m-1 1  variable column count v
 //   n-m   m  null mask                 n-m      m  null mask
 //
+// Jet 1/2 rows (format.h) follow Jet 3's from their end, with two
+// differences: they begin with 0 u16 length, 2 u8 fixed-column count, 3 u8
+// variable-column count, the fixed-length area from 4; the null mask covers
+// the fixed-length columns only (m from the fixed-column count), its last
+// byte first.
+//
 // Null mask bit k (byte k/8, bit k%8) is column number k: 1 has a value, 0
 // is Null; a Boolean's value is its bit. Jet 3 offsets are one byte; the
 // jump table (j = (n-1)/256 entries, the last possibly a dummy) lists, per
@@ -141,26 +213,30 @@ std::vector<uint32_t> TablePages(const State& state, const TableDefinition& tabl
 class NullMask {
  public:
   NullMask(const FormatTable& format, const ByteReader& row)
-      : columns_(row.Unsigned(0, format.row_column_count_size)),
+      : columns_(row.Unsigned(format.row_column_count_at, format.row_column_count_size)),
         start_(MaskStart(format, row, (columns_ + 7) / 8)),
-        mask_(row.From(start_)) {}
+        mask_(row.From(start_)),
+        last_byte_first_(format.row_mask_fixed_only) {}
 
   // Where the mask starts: the end of what comes before it.
   size_t start() const { return start_; }
   // Whether column number `number` has a value (a Boolean's value).
   bool Has(uint16_t number) const {
-    return number < columns_ && (mask_.U8(number / 8) >> (number % 8) & 1) != 0;
+    if (number >= columns_) return false;
+    const size_t byte = last_byte_first_ ? mask_.size() - 1 - number / 8 : number / 8;
+    return (mask_.U8(byte) >> (number % 8) & 1) != 0;
   }
 
  private:
   static size_t MaskStart(const FormatTable& format, const ByteReader& row, size_t size) {
-    row.Check(format.row_column_count_size + size <= row.size());
+    row.Check(format.row_fixed_area + size <= row.size());
     return row.size() - size;
   }
 
   size_t columns_;
   size_t start_;
   ByteReader mask_;  // a byte for each 8 columns in the row
+  bool last_byte_first_;  // Jet 1/2: columns 0-7 in the mask's last byte
 };
 
 // The variable-length offset table before a row's null mask: its count and
@@ -174,7 +250,7 @@ class VariableOffsets {
                   std::vector<size_t>& stepped)
       : width_(format.row_variable_offset_size), offsets_(row) {
     const size_t count_size = format.row_variable_count_size;
-    row.Check(mask_start >= format.row_column_count_size + count_size);
+    row.Check(mask_start >= format.row_fixed_area + count_size);
     const size_t count_at = mask_start - count_size;
     count_ = row.Unsigned(count_at, count_size);
     size_t jumps = format.row_jump_table ? (row.size() - 1) / 256 : 0;
@@ -233,16 +309,19 @@ class CheckedRow {
   // The stored bytes of the column's value (not a Boolean's), or nullopt
   // when the value is Null.
   std::optional<ByteReader> Field(const Column& column) const {
-    if (!HasValue(column)) return std::nullopt;
     if (column.fixed()) {
-      return row_.Sub(format_.row_column_count_size + column.fixed_offset, column.length);
+      if (!HasValue(column)) return std::nullopt;
+      return row_.Sub(format_.row_fixed_area + column.fixed_offset, column.length);
     }
+    // Jet 1/2's mask says nothing of a variable-length column: no bytes is Null.
+    if (!format_.row_mask_fixed_only && !HasValue(column)) return std::nullopt;
     if (!has_variable_columns_) return std::nullopt;
     const VariableOffsets& offsets = Offsets();
     if (column.variable_index >= offsets.count()) return std::nullopt;
     size_t start = offsets[column.variable_index];
     size_t end = offsets[column.variable_index + size_t{1}];
     row_.Check(start <= end);
+    if (start == end && format_.row_mask_fixed_only) return std::nullopt;
     return row_.Sub(start, end - start);
   }
 
@@ -426,6 +505,25 @@ void VisitRows(const State& state, const TableDefinition& table,
     wanted.push_back(position ? &table.columns[*position] : nullptr);
   }
   std::vector<size_t> stepped;
+  if (state.format->rows_chained) {
+    ForEachJet2Page(state, table.page, [&](const Page& page) {
+      const ByteReader& reader = page.reader();
+      const uint16_t count = reader.U16(kJet2DataRowCount);
+      for (uint32_t i = 0; i < count; ++i) {
+        const Jet2Slot slot = Jet2SlotOf(reader, i);
+        if (slot.kind != kJet2RowLive && slot.kind != kJet2RowPointer) continue;
+        std::optional<Page> moved_to;
+        ByteReader bytes = reader.Sub(slot.start, slot.length);
+        if (slot.kind == kJet2RowPointer) {
+          bytes = Jet2RowAt(state, bytes.U32(0), table.page, kJet2RowMoved, moved_to);
+          bytes.Check(bytes.size() >= kJet2RowFixedArea);
+        }
+        CheckedRow checked(state, table, bytes, stepped);
+        visit(RowView(checked, wanted));
+      }
+    });
+    return;
+  }
   for (uint32_t number : TablePages(state, table)) {
     Page page = state.pages->Read(number);
     const ByteReader& reader = page.reader();
@@ -468,6 +566,7 @@ std::vector<Row> DecodeRows(const State& state, const TableDefinition& table,
 //   +4  4  row pointer (kinds 0x40000000 and 0)
 //   +8  4  unused
 LongValue ReadLongValue(const State& state, const ByteReader& field) {
+  if (state.format->rows_chained) return ReadJet2LongValue(state, field);
   uint32_t head = field.U32(0);
   size_t length = head & kLongValueLengthMask;
   uint32_t kind = head & kLongValueKindMask;
@@ -490,6 +589,39 @@ LongValue ReadLongValue(const State& state, const ByteReader& field) {
     size_t take = std::min(length - value.size(), piece.size() - 4);
     auto bytes = piece.Bytes(4, take);
     value.append(bytes.begin(), bytes.end());
+  }
+  return LongValue(std::move(value));
+}
+
+// Jet 1/2 long value field (format.h): kJet2LongValueInline (4 bytes) and
+// the value; or, in 14 bytes,
+//   +0  4  length
+//   +4  4  row pointer (row | page << 8) to the first long-value row
+//   +8  6  unknown
+// Long-value rows, on data pages of the long-value store (table 2):
+//   +0  2  row length
+//   +2  4  row pointer to the row of the next piece, 0 for none
+//   +6  4  unknown (the same in every row of one value)
+//   +10    a piece of the value
+LongValue ReadJet2LongValue(const State& state, const ByteReader& field) {
+  if ((field.U32(0) & kJet2LongValueInline) != 0) {
+    return LongValue(std::nullopt, field.Bytes(4, field.size() - 4));
+  }
+  field.Check(field.size() == kJet2LongValueReferenceSize);
+  const size_t length = field.U32(0);
+  field.Check(length <= uint64_t{state.pages->page_count()} * state.pages->page_size());
+  Bytes value;
+  std::unordered_set<uint32_t> seen;
+  uint32_t pointer = field.U32(4);
+  while (value.size() < length) {
+    field.Check(pointer != 0 && seen.insert(pointer).second);
+    std::optional<Page> page;
+    const ByteReader row = Jet2RowAt(state, pointer, kJet2LongValueStore, kJet2RowLive, page);
+    row.Check(row.size() >= kJet2LongValuePiece);
+    const ByteReader piece = row.From(kJet2LongValuePiece);
+    auto bytes = piece.Bytes(0, std::min(length - value.size(), piece.size()));
+    value.append(bytes.begin(), bytes.end());
+    pointer = row.U32(kJet2LongValueNext);
   }
   return LongValue(std::move(value));
 }

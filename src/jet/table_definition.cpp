@@ -220,6 +220,7 @@ std::optional<size_t> TableDefinition::FindColumn(std::u16string_view name) cons
 //                     names, real index definitions, logical index
 //                     entries, logical index names
 TableDefinition DecodeTableDefinition(const State& state, uint32_t tdef_page) {
+  if (state.format->rows_chained) return DecodeJet2TableDefinition(state, tdef_page);
   const FormatTable& format = *state.format;
   std::vector<uint8_t> joined = JoinDefinitionPages(state, tdef_page);
   ByteReader definition(joined, state.name);

@@ -1,4 +1,5 @@
 // Whole responses of the built programs, run as a web server runs them.
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -225,6 +226,28 @@ struct ScriptByteCase {
 };
 
 class UnassignedScriptNameByte : public testing::TestWithParam<ScriptByteCase> {};
+
+// An encrypted Access 1.x or 2.0 file (of the shared fixtures): the
+// engine's refusal of its encoding, on the error page alone.
+class EncryptedJet2File : public testing::TestWithParam<const char*> {};
+
+TEST_P(EncryptedJet2File, GivesTheDecryptFailurePage) {
+  const std::string path = std::string(JETSTRUCT_SHARED_FIXTURES) + "/" + GetParam();
+  if (!std::filesystem::exists(path)) GTEST_SKIP() << "fixture " << path << " is absent";
+  for (const Output output : {Output::kRegularFile, Output::kPipe}) {
+    const ProcessRun run = RunCgi(kProgram, {"QUERY_STRING=dbname=" + path, "SCRIPT_NAME=/j"}, {}, output);
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.output, ErrorResponse("/j", "Couldn't decrypt file. Error Number =  3161"));
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Fixtures, EncryptedJet2File,
+                         testing::Values("pronom-jet12/test2-10.mdb", "pronom-jet12/v2-s05.mdb"),
+                         [](const auto& info) {
+                           return std::string(info.param).find("v2") != std::string::npos
+                                      ? "Access20"
+                                      : "Access10";
+                         });
 
 // A byte that cp932 leaves unassigned comes back on the page as itself:
 // through capture, the page's encoder and out.

@@ -23,8 +23,8 @@ using testing::FixtureFolder;
 using testing::ReadFixture;
 
 // Files that do not open, and why: a database password (3031, also the
-// password-encrypted ACE files) or not a Jet file of a format the engine
-// reads (3343: Access 1.x and 2.0 files among them).
+// password-encrypted ACE files), an encrypted Access 1.x or 2.0 file (3161)
+// or not a Jet file of a format the engine reads (3343).
 const std::map<std::string, int32_t>& Refused() {
   static const std::map<std::string, int32_t> kRefused = {
       {"jackcessencrypt/db-nonstandard.accdb", 3031},
@@ -37,18 +37,10 @@ const std::map<std::string, int32_t>& Refused() {
       {"mdb-reader/V2010_with-password.accdb", 3031},
       {"mdb-reader/office-agile-4.2.accdb", 3031},
       {"not-jet/lock.mdb", 3343},
-      {"pronom-jet12/s01-10.mdb", 3343},
-      {"pronom-jet12/s01-11.mdb", 3343},
-      {"pronom-jet12/s02-10.mdb", 3343},
-      {"pronom-jet12/s02-11.mdb", 3343},
-      {"pronom-jet12/test1-10.mdb", 3343},
-      {"pronom-jet12/test2-10.mdb", 3343},
-      {"pronom-jet12/v2-S01.mdb", 3343},
-      {"pronom-jet12/v2-s03.mdb", 3343},
-      {"pronom-jet12/v2-s05.mdb", 3343},
+      {"pronom-jet12/test2-10.mdb", 3161},
+      {"pronom-jet12/v2-s05.mdb", 3161},
       {"psc/72736_test.mdb", 3031},
       {"ucanaccess/password.mdb", 3031},
-      {"vfedit/FILTYP.MDB", 3343},
   };
   return kRefused;
 }
@@ -71,6 +63,9 @@ const std::map<std::string, KnownCounts>& Known() {
       {"jackcess/delColTestV1997.mdb", {1, 0, 0}},
       {"rizky-dblist/biblio.mdb", {3, 0, 2}},
       {"ics2016/data.mdb", {4, 0, 0}},
+      // Access 2.0, from the bytes of MSysObjects (SOURCES.md).
+      {"pronom-jet12/v2-s03.mdb", {1, 0, 1}},
+      {"vfedit/FILTYP.MDB", {1, 0, 1}},
   };
   return kKnown;
 }

@@ -18,9 +18,11 @@ namespace {
 
 constexpr int32_t kComplete = 0;
 // The reader's refusals: a database password or encryption it does not
-// undo, and a file that is no Jet database.
+// undo (an encrypted Access 1.x or 2.0 file), and a file that is no Jet
+// database.
 constexpr int32_t kPasswordSet = 3031;
 constexpr int32_t kNotADatabase = 3343;
+constexpr int32_t kEncryptedJet2 = 3161;
 
 struct FixtureCase {
   const char* path;         // inside the fixtures folder
@@ -148,8 +150,15 @@ INSTANTIATE_TEST_SUITE_P(Fixtures, FixtureReportTest,
     {"netkawai/Northwind.accdb", kComplete},
     {"northwind-editor/Nwind.mdb", kComplete},
     {"not-jet/lock.mdb", kNotADatabase},
-    {"pronom-jet12/s01-10.mdb", kNotADatabase},
-    {"pronom-jet12/v2-s03.mdb", kNotADatabase},
+    {"pronom-jet12/s01-10.mdb", kComplete},
+    {"pronom-jet12/s01-11.mdb", kComplete},
+    {"pronom-jet12/s02-10.mdb", kComplete},
+    {"pronom-jet12/s02-11.mdb", kComplete},
+    {"pronom-jet12/test1-10.mdb", kComplete},
+    {"pronom-jet12/test2-10.mdb", kEncryptedJet2},
+    {"pronom-jet12/v2-S01.mdb", kComplete},
+    {"pronom-jet12/v2-s03.mdb", kComplete},
+    {"pronom-jet12/v2-s05.mdb", kEncryptedJet2},
     {"psc/10189_Northwind.mdb", kComplete},
     {"psc/11589_db1.mdb", kComplete},
     {"psc/23676_db1.mdb", kComplete},
@@ -189,7 +198,7 @@ INSTANTIATE_TEST_SUITE_P(Fixtures, FixtureReportTest,
     {"ucanaccess/reservedWordLeave.mdb", kComplete},
     {"ucanaccess/size97.mdb", kComplete},
     {"ucanaccess/weirdObjectNames.mdb", kComplete},
-    {"vfedit/FILTYP.MDB", kNotADatabase},
+    {"vfedit/FILTYP.MDB", kComplete},
     {"winofsql/hanbai-kanri.accdb", kComplete},
                          }),
                          FixtureName);
@@ -235,7 +244,8 @@ TEST_P(FixtureExpectedPageTest, IsExactlyTheCheckedPage) {
 INSTANTIATE_TEST_SUITE_P(Fixtures, FixtureExpectedPageTest,
                          ::testing::Values(ExpectedPageCase{"psc/7377_Library.mdb", "jet3_psc_7377_Library.body"},
                                            ExpectedPageCase{"thinkami/sample.mdb", "jet4_thinkami_sample.body"},
-                                           ExpectedPageCase{"psc/8329_test.mdb", "jet4_psc_8329_test.body"}),
+                                           ExpectedPageCase{"psc/8329_test.mdb", "jet4_psc_8329_test.body"},
+                                           ExpectedPageCase{"vfedit/FILTYP.MDB", "jet2_vfedit_FILTYP.body"}),
                          [](const auto& info) {
                            return std::string(info.param.expected_file).substr(0, 4) + "_" +
                                   std::to_string(info.index);

@@ -426,7 +426,8 @@ void FromList::AppendText(std::u16string& out) const {
 
 class QueryRebuilder {
  public:
-  QueryRebuilder(std::u16string_view name, int32_t object_flags, std::span<const QueryRow> rows);
+  QueryRebuilder(std::u16string_view name, int32_t object_flags, std::span<const QueryRow> rows,
+                 EmptySelect empty_select);
   QueryRebuilder(const QueryRebuilder&) = delete;  // by_kind_ points into sorted_
   QueryRebuilder& operator=(const QueryRebuilder&) = delete;
   StoredQuery Rebuild() const;
@@ -467,6 +468,7 @@ class QueryRebuilder {
 
   std::u16string_view name_;
   std::span<const QueryRow> rows_;
+  EmptySelect empty_select_;
   RowList sorted_;  // every row, by kind, each kind in its Order
   std::array<RowSpan, kSlots> by_kind_;
   const QueryRow* type_row_ = nullptr;
@@ -475,8 +477,8 @@ class QueryRebuilder {
 };
 
 QueryRebuilder::QueryRebuilder(std::u16string_view name, int32_t object_flags,
-                               std::span<const QueryRow> rows)
-    : name_(name), rows_(rows) {
+                               std::span<const QueryRow> rows, EmptySelect empty_select)
+    : name_(name), rows_(rows), empty_select_(empty_select) {
   if (rows.size() > kMaxQueryRows) Raise(FailureKind::kQueryTooComplex);
   if (rows.empty()) Raise(FailureKind::kQueryCorrupt, name_);
   // The rows by kind, each kind's in the order of their Order counter, as
@@ -586,7 +588,10 @@ void QueryRebuilder::AppendColumnList(std::u16string& out, RowSpan columns,
     AppendSeparator(out, items++);
     out.push_back(u'*');
   }
-  if (items == 0) Raise(FailureKind::kQueryCorrupt, name_);  // a SELECT of nothing
+  // A SELECT of nothing, which only Access 1.x and 2.0 save.
+  if (items == 0 && empty_select_ == EmptySelect::kCorrupt) {
+    Raise(FailureKind::kQueryCorrupt, name_);
+  }
 }
 
 // " IN 'path' [type]": the path is written even when empty.
@@ -822,8 +827,8 @@ StoredQuery QueryRebuilder::Rebuild() const {
 }  // namespace
 
 StoredQuery RebuildQuery(std::u16string_view name, int32_t object_flags,
-                         std::span<const QueryRow> rows) {
-  return QueryRebuilder(name, object_flags, rows).Rebuild();
+                         std::span<const QueryRow> rows, EmptySelect empty_select) {
+  return QueryRebuilder(name, object_flags, rows, empty_select).Rebuild();
 }
 
 }  // namespace jetstruct::dbmodel

@@ -72,8 +72,15 @@ struct StoredQuery {
 // Raises jetstruct::Failure 3340 ("Query 'name' is corrupt.", the catalogue's
 // kQueryCorrupt) when the rows do not make one consistent query, and 3360
 // (kQueryTooComplex) when they pass the bounds above.
+//
+// A select without a column (no column rows, no all-fields option) is such
+// rows, but for the files of Access 1.x and 2.0, which save a query that
+// names its tables and no field yet: there it reads as written, with an
+// empty column list (EmptySelect::kEmptyList).
+enum class EmptySelect { kCorrupt, kEmptyList };
 StoredQuery RebuildQuery(std::u16string_view name, int32_t object_flags,
-                         std::span<const QueryRow> rows);
+                         std::span<const QueryRow> rows,
+                         EmptySelect empty_select = EmptySelect::kCorrupt);
 
 }  // namespace jetstruct::dbmodel
 

@@ -87,6 +87,8 @@ void DecodeUnicodeText(std::span<const uint8_t> bytes, std::u16string& out);
 // Single- or double-byte code page text, into `out`; 1252 and 932 built in.
 void DecodeCodePageText(std::span<const uint8_t> bytes, uint16_t code_page, std::u16string& out);
 
+struct Jet2Schema;  // Jet 1/2: the columns and indexes the catalog rows give
+
 struct DatabaseState {
   std::u16string name;
   const FormatTable* format = nullptr;
@@ -96,12 +98,19 @@ struct DatabaseState {
   // MSysObjects' definition, once the catalog is read: a report reads it
   // again as one of the tables.
   std::optional<TableDefinition> catalog_definition;
+  // Jet 1/2: MSysColumns and MSysIndexes, read once for every table.
+  mutable std::shared_ptr<const Jet2Schema> jet2_schema;
 };
 
 // The first page of MSysObjects' definition.
 inline constexpr uint32_t kCatalogPage = 2;
 
 using State = DatabaseState;
+
+// The page of MSysObjects' definition (Jet 1/2: its header page).
+inline uint32_t CatalogPage(const State& state) {
+  return state.format->rows_chained ? kJet2ObjectsTable : kCatalogPage;
+}
 
 // A row located by a row pointer (row number in the low byte, page number in
 // the upper three bytes) or by page and row number.
@@ -123,6 +132,9 @@ struct RowBytes {
 RowBytes ReadRowBytes(const State& state, RowLocation location);
 
 TableDefinition DecodeTableDefinition(const State& state, uint32_t tdef_page);
+// Jet 1/2: the definition of the table of that id (its header page), from
+// the rows of MSysColumns and MSysIndexes.
+TableDefinition DecodeJet2TableDefinition(const State& state, uint32_t table_id);
 void VisitRows(const State& state, const TableDefinition& table,
                std::span<const std::u16string_view> column_names, const RowVisitor& visit);
 std::vector<Row> DecodeRows(const State& state, const TableDefinition& table,
@@ -148,6 +160,7 @@ class LongValue {
 // `field` is the 12-byte long value field of a row (and what follows it
 // when the value is stored in the row).
 LongValue ReadLongValue(const State& state, const ByteReader& field);
+LongValue ReadJet2LongValue(const State& state, const ByteReader& field);
 
 // Where a Memo or OLE value's bytes are: a long value field of a row, or the
 // bytes themselves (property blocks).
