@@ -51,17 +51,14 @@ constexpr uint16_t kPageOneType = 7;
 //   0x24  4  rows
 //   0x28  4  the next AutoNumber value
 //   0x2C     per index (in Idxid order) 20 bytes: root page, depth, distinct
-//            keys, entries, a count of unknown meaning (0 here)
+//            keys, entries, a count of unknown meaning (all but the root 0
+//            here: the index holds no entries)
 constexpr size_t kTableKind = 0x08;
 constexpr uint8_t kJetTableKind[] = {0x80, 0x00, 0x40, 0x00};
 constexpr uint8_t kUserTableKind[] = {0x00, 0x01, 0x80, 0x00};
-constexpr size_t kTableFirstPage = 0x0C;
 constexpr size_t kTableLastPage = 0x10;
 constexpr size_t kTablePageCount = 0x20;
-constexpr size_t kTableRowCount = 0x24;
 constexpr size_t kTableNextAutoNumber = 0x28;
-constexpr size_t kTableIndexes = 0x2C;
-constexpr size_t kTableIndexSize = 20;
 
 // Index leaf page (type 4), empty:
 //   0x00 2 type 4, 0x04 4 the table's id, 0x08 2 Idxid, 0x0A 2 entries (0),
@@ -80,7 +77,7 @@ constexpr size_t kLeafHead = 24;
 //   table (JumpTable, the dummy entry the variable count), the variable
 //   count, then the one-byte offsets of the variable values from the first
 //   on, and the end of the data. A variable value of length 0 is Null.
-constexpr size_t kRowHead = 4;
+constexpr size_t kRowHead = jet::kJet2RowFixedArea;
 // The longest row Access 2.0 makes, and so the longest piece of a long value.
 constexpr size_t kMaxRow = 2000;
 
@@ -92,10 +89,8 @@ constexpr size_t kMaxRow = 2000;
 constexpr uint16_t kFixedColumnId = 2005;
 constexpr uint16_t kVariableColumnId = 2000;
 constexpr uint8_t kLongValueSize = 255;
-// The last byte of a key of Rgkeyd: a descending column.
-constexpr uint8_t kDescendingKey = 0x80;
 
-// A long value (Memo, OLE) in its row is jet::kLongValueInline (4 bytes)
+// A long value (Memo, OLE) in its row is jet::kJet2LongValueInline (4 bytes)
 // and the bytes. Elsewhere it is a reference into the long-value store:
 //   0   4  length of the value
 //   4   4  row pointer of its first piece
@@ -104,7 +99,7 @@ constexpr uint8_t kDescendingKey = 0x80;
 // and each piece a row of the store:
 //   0   2  the row's length, 2 4 row pointer of the next piece (0: none),
 //   6   4  the stamp, 10.. the bytes
-constexpr size_t kPieceHead = 10;
+constexpr size_t kPieceHead = jet::kJet2LongValuePiece;
 constexpr size_t kPieceBytes = kMaxRow - kPieceHead;
 constexpr uint32_t kLongValueStamp = 1;
 // Values up to this length stay in their row; Access 2.0 keeps its OLE
@@ -731,7 +726,7 @@ std::string Jet2Writer::KeyDescriptors(const TablePlan& plan, const std::vector<
     Put32(bytes, column.handle);
     Put8(bytes, static_cast<uint8_t>(column.type));
     Put16(bytes, 0);
-    Put8(bytes, descending[k] ? kDescendingKey : 0);
+    Put8(bytes, descending[k] ? jet::kJet2KeyDescending : 0);
   }
   return bytes;
 }
@@ -825,7 +820,7 @@ std::string Jet2Writer::EncodeRow(const TablePlan& plan, const std::vector<Value
       const bool in_row = long_value->bytes.size() <= kInRowLongValue &&
                           !(access2_ && column.type == ColumnType::kOle);
       if (in_row) {
-        Put32(stored, jet::kLongValueInline);
+        Put32(stored, jet::kJet2LongValueInline);
         stored += long_value->bytes;
       } else {
         stored = long_values_.Reference(long_value->bytes);
@@ -895,11 +890,11 @@ void SetTableHeader(std::string& page, uint32_t id, bool jet_table,
   Set32(page, 4, id);
   std::memcpy(page.data() + kTableKind, jet_table ? kJetTableKind : kUserTableKind, 4);
   if (!data_pages.empty()) {
-    Set32(page, kTableFirstPage, data_pages.front());
+    Set32(page, jet::kJet2TableFirstPage, data_pages.front());
     Set32(page, kTableLastPage, data_pages.back());
   }
   Set32(page, kTablePageCount, static_cast<uint32_t>(data_pages.size()));
-  Set32(page, kTableRowCount, rows);
+  Set32(page, jet::kJet2TableRowCount, rows);
   Set32(page, kTableNextAutoNumber, next_autonumber);
 }
 
@@ -993,7 +988,8 @@ std::string Jet2Writer::Run() {
     SetTableHeader(page, plan.id, plan.jet_table, plan.data_pages, plan.row_count,
                    static_cast<uint32_t>(last_autonumber + 1));
     for (size_t number = 0; number < plan.indexes.size(); ++number) {
-      Set32(page, kTableIndexes + kTableIndexSize * number, plan.indexes[number].leaf_page);
+      Set32(page, jet::kJet2TableIndexes + jet::kJet2TableIndexEntrySize * number + jet::kJet2TableIndexRoot,
+            plan.indexes[number].leaf_page);
     }
   }
   std::string file = PageZero();
