@@ -31,6 +31,10 @@ inline constexpr int32_t kDbSystemField = 0x2000;
 inline constexpr int32_t kDbHyperlinkField = 0x8000;
 inline constexpr int32_t kDbDescending = 1;
 
+// Relation.Attributes (RelationAttributeEnum).
+inline constexpr int32_t kDbRelationUpdateCascade = 0x100;
+inline constexpr int32_t kDbRelationDeleteCascade = 0x1000;
+
 // TableDef.Attributes from the catalog row's Type and Flags.
 int32_t TableAttributes(int16_t object_type, int32_t flags);
 

@@ -187,10 +187,58 @@ const TableInfo& OpenedDatabase::ReadTable(size_t position) const {
   return *table_infos_[position];
 }
 
+// Jet 1/2 keeps a relationship as the foreign-key index row (MSysIndexes)
+// of the referencing table, which names the referenced table and its index;
+// the two indexes' keys pair the fields. A reference to a table or index the
+// file lacks, or keys that do not pair, is damage.
+std::vector<RelationInfo> OpenedDatabase::ForeignKeyRelations() const {
+  std::vector<RelationInfo> relations;
+  const auto column_name = [&](const jet::TableDefinition& table, const jet::IndexKey& key) {
+    for (const jet::Column& column : table.columns) {
+      if (column.number == key.column_number) return column.name;
+    }
+    Raise(FailureKind::kCorruptDatabase, name_);
+  };
+  for (size_t i = 0; i < tables_.size(); ++i) {
+    if (tables_[i].type != kObjectLocalTable) continue;
+    const jet::TableDefinition& foreign = *Table(i).definition;
+    for (const jet::LogicalIndex& index : foreign.logical_indexes) {
+      if (index.type != jet::kIndexTypeForeign) continue;
+      const auto primary_entry =
+          std::find_if(tables_.begin(), tables_.end(), [&](const jet::CatalogEntry& entry) {
+            return entry.type == kObjectLocalTable && entry.tdef_page() == index.related_table_page;
+          });
+      if (primary_entry == tables_.end()) Raise(FailureKind::kCorruptDatabase, name_);
+      const jet::TableDefinition& primary =
+          *Table(static_cast<size_t>(primary_entry - tables_.begin())).definition;
+      const auto referenced = std::find_if(
+          primary.logical_indexes.begin(), primary.logical_indexes.end(),
+          [&](const jet::LogicalIndex& other) { return other.number == index.related_index; });
+      if (referenced == primary.logical_indexes.end()) Raise(FailureKind::kCorruptDatabase, name_);
+      const auto& foreign_keys = foreign.real_indexes[static_cast<size_t>(index.real_index)].keys;
+      const auto& primary_keys = primary.real_indexes[static_cast<size_t>(referenced->real_index)].keys;
+      if (foreign_keys.size() != primary_keys.size()) Raise(FailureKind::kCorruptDatabase, name_);
+      RelationInfo& relation = relations.emplace_back();
+      relation.name = index.name;
+      relation.table = primary_entry->name;
+      relation.foreign_table = tables_[i].name;
+      relation.attributes = (index.cascade_updates ? kDbRelationUpdateCascade : 0) |
+                            (index.cascade_deletes ? kDbRelationDeleteCascade : 0);
+      for (size_t k = 0; k < foreign_keys.size(); ++k) {
+        relation.fields.push_back({static_cast<int32_t>(k), column_name(primary, primary_keys[k]),
+                                   column_name(foreign, foreign_keys[k])});
+      }
+    }
+  }
+  return relations;
+}
+
 const std::vector<RelationInfo>& OpenedDatabase::Relations() const {
   if (relations_) return *relations_;
   std::vector<RelationInfo> relations;
-  if (const jet::TableDefinition* definition = FindSystemTable(u"MSysRelationships")) {
+  if (file_.header().format == jet::Format::kJet2) {
+    relations = ForeignKeyRelations();
+  } else if (const jet::TableDefinition* definition = FindSystemTable(u"MSysRelationships")) {
     static constexpr std::array<std::u16string_view, 7> kColumns = {
         u"szRelationship",    u"grbit", u"icolumn", u"szObject", u"szColumn", u"szReferencedObject",
         u"szReferencedColumn"};

@@ -1,5 +1,6 @@
-// Read-only access to a Jet database file (.mdb of Jet 3 and Jet 4, .accdb
-// of ACE): the header page, the catalog (MSysObjects), table definitions,
+// Read-only access to a Jet database file (.mdb of Jet 1/2, Jet 3 and Jet
+// 4, .accdb of ACE): the header page, the catalog (MSysObjects), table
+// definitions (Jet 1/2: made from the rows of MSysColumns and MSysIndexes),
 // the rows of a table, and property blocks.
 //
 // Every byte of the file is distrusted: each page number, offset, length and
@@ -39,8 +40,8 @@ struct HeaderFacts {
   Format format = Format::kJet3;
   uint8_t version_byte = 0;      // 0 Jet 3, 1 Jet 4, 2.. ACE (2 = 2007, 3 = 2010, 5 = 2016, 6 = 2019);
                                  // Jet 1/2: 7 Access 1.0, 8 Access 1.1, 9 Access 2.0
-  uint16_t code_page = 0;        // the database's code page (Jet 3 text)
-  uint16_t sort_order = 0;       // collating order, an LCID such as 1033
+  uint16_t code_page = 0;        // the database's code page (Jet 1/2 and Jet 3 text)
+  uint16_t sort_order = 0;       // collating order, an LCID such as 1033 (Jet 1/2: the language id)
   uint8_t sort_order_version = 0;  // Jet 4 and ACE only; 0 on Jet 3
   uint32_t page_key = 0;         // 0: pages not encrypted
   double creation_date = 0;      // Jet 4 and ACE only (OLE date); 0 on Jet 3
@@ -95,7 +96,7 @@ struct Column {
   uint16_t sort_order = 0;      // per-column collating order (LCID); Jet 4 text columns carry it in
                                 // the bytes precision and scale use on a Decimal column
   uint8_t sort_order_version = 0;  // Jet 4 / ACE only
-  uint16_t code_page = 0;       // Jet 3 text columns only; 0 elsewhere
+  uint16_t code_page = 0;       // Jet 1/2 and Jet 3 text columns only; 0 elsewhere
   uint8_t precision = 0;        // Decimal only
   uint8_t scale = 0;            // Decimal only
   uint32_t complex_id = 0;      // ACE complex columns only: the ComplexID of its MSysComplexColumns row
@@ -284,7 +285,7 @@ class Database {
   // 3051 when it cannot be opened or read (permission, a folder), 3343 when
   // it is not a Jet or ACE database, 3049 when the header is damaged, 3031
   // when a database password is set (or the ACE file is password-encrypted),
-  // 3161 when its pages cannot be decrypted.
+  // 3161 when its pages cannot be decrypted (an encrypted Jet 1/2 file).
   // With LastLink::kRefuse a symlink as the path's last component is not
   // followed: it is no regular file, 3051.
   enum class LastLink { kFollow, kRefuse };
@@ -307,8 +308,9 @@ class Database {
   // beyond their Type. Raises 3049 when the catalog cannot be read.
   std::vector<CatalogEntry> ReadCatalog(std::span<const int16_t> types = {}) const;
 
-  // The table definition starting at `tdef_page`. Raises 3049 when it is
-  // not a valid table definition.
+  // The table definition starting at `tdef_page` (Jet 1/2: of the table of
+  // that id, its header page). Raises 3049 when it is not a valid table
+  // definition.
   TableDefinition ReadTableDefinition(uint32_t tdef_page) const;
 
   // Every live row of the table (deleted rows skipped, overflow rows

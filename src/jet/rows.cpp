@@ -516,7 +516,6 @@ void VisitRows(const State& state, const TableDefinition& table,
         ByteReader bytes = reader.Sub(slot.start, slot.length);
         if (slot.kind == kJet2RowPointer) {
           bytes = Jet2RowAt(state, bytes.U32(0), table.page, kJet2RowMoved, moved_to);
-          bytes.Check(bytes.size() >= kJet2RowFixedArea);
         }
         CheckedRow checked(state, table, bytes, stepped);
         visit(RowView(checked, wanted));

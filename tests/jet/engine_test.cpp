@@ -14,6 +14,7 @@
 
 #include "expect_failure.h"
 #include "jet/database.h"
+#include "jet/format.h"
 #include "jet/rc4.h"
 #include "jetwrite/image.h"
 
@@ -183,6 +184,67 @@ TEST(HeaderBytesTest, HeaderPageCutShortIsCorrupt) {
   Image image(Header(false));
   ExpectFailure([&] { Database::FromBytes(image.Bytes().substr(0, 1000), kName); }, 3049,
                 CorruptText());
+}
+
+// An Access 1.x / 2.0 header page (format.h): page type 1, "Rich" and the
+// version byte, language id 0x0409, code page 1252; encrypted, its first
+// bytes and its version byte as such a file has them.
+std::string Jet2HeaderPage(uint8_t version, bool encrypted) {
+  std::string page(kJet2PageSize, '\0');
+  if (encrypted) {
+    page.replace(0, 4, reinterpret_cast<const char*>(kJet2EncryptedStart), 4);
+    version ^= kJet2EncryptedVersionMask;
+  } else {
+    page[0] = static_cast<char>(kJet2HeaderPage);
+    page.replace(kJet2MarkOffset, 4, kJet2Mark);
+  }
+  page[kJet2VersionOffset] = static_cast<char>(version);
+  page.replace(kJet2LanguageIdOffset, 4, "\x09\x04\xE4\x04", 4);
+  return page;
+}
+
+struct Jet2HeaderCase {
+  const char* label;
+  uint8_t version;
+  bool encrypted;
+  std::optional<int32_t> failure;  // none: opens
+};
+
+class Jet2HeaderTest : public ::testing::TestWithParam<Jet2HeaderCase> {};
+
+TEST_P(Jet2HeaderTest, OpensOrFails) {
+  const Jet2HeaderCase& c = GetParam();
+  const std::string bytes = Jet2HeaderPage(c.version, c.encrypted) + std::string(kJet2PageSize, '\0');
+  if (c.failure) {
+    ExpectFailure([&] { Database::FromBytes(bytes, kName); }, *c.failure);
+    return;
+  }
+  Database db = Database::FromBytes(bytes, kName);
+  EXPECT_EQ(db.header().format, Format::kJet2);
+  EXPECT_EQ(db.header().version_byte, c.version);
+  EXPECT_EQ(db.header().sort_order, 0x0409);
+  EXPECT_EQ(db.header().code_page, 1252);
+  EXPECT_EQ(db.header().page_key, 0u);
+  // Opening reads the header page alone: MSysObjects' header page (3) is
+  // past this file's end.
+  ExpectFailure([&] { db.ReadCatalog(); }, 3049, CorruptText());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Headers, Jet2HeaderTest,
+    ::testing::Values(Jet2HeaderCase{"Access10", kJet2Version10, false, std::nullopt},
+                      Jet2HeaderCase{"Access11", kJet2Version11, false, std::nullopt},
+                      Jet2HeaderCase{"Access20", kJet2Version20, false, std::nullopt},
+                      Jet2HeaderCase{"EncryptedAccess10", kJet2Version10, true, 3161},
+                      Jet2HeaderCase{"EncryptedAccess20", kJet2Version20, true, 3161},
+                      Jet2HeaderCase{"UnknownVersion", 0x0A, false, 3343},
+                      Jet2HeaderCase{"EncryptedUnknownVersion", 0x0A, true, 3343}),
+    [](const auto& info) { return info.param.label; });
+
+TEST(Jet2HeaderBytesTest, WithoutItsMarkNoJetFile) {
+  std::string bytes = Jet2HeaderPage(kJet2Version20, false) + std::string(kJet2PageSize, '\0');
+  bytes[kJet2MarkOffset] = 'r';
+  ExpectFailure([&] { Database::FromBytes(bytes, kName); }, 3343);
 }
 
 // --- Opening files ------------------------------------------------------------

@@ -100,6 +100,7 @@ class OpenedDatabase {
   // TableDef), or null when the file has none.
   const jet::TableDefinition* FindSystemTable(std::u16string_view name) const;
   const TableInfo& ReadTable(size_t position) const;
+  std::vector<RelationInfo> ForeignKeyRelations() const;
   std::span<const QueryRow> QueryRows(int32_t object_id) const;
 
   Text name_;

@@ -555,6 +555,34 @@ INSTANTIATE_TEST_SUITE_P(Rows, QueryTextFailureTest, testing::ValuesIn(kFailureC
                            return std::string(info.param.name);
                          });
 
+// Access 1.x and 2.0 save a select that names its table and no field: in
+// their files it reads as the rows hold it, with its predicate and options;
+// the same rows of a later file stay corrupt (SelectOfNothing above).
+struct EmptySelectCase {
+  const char* name;
+  int16_t options;
+  std::u16string sql;
+};
+
+class EmptySelectTest : public testing::TestWithParam<EmptySelectCase> {};
+
+TEST_P(EmptySelectTest, ReadsWithAnEmptyColumnList) {
+  const StoredRows rows = Store({kStart, kSelectType, {.attribute = kOptions, .flag = GetParam().options},
+                                 {.attribute = kTable, .name1 = u"Table1"}, kEnd});
+  const StoredQuery query = RebuildQuery(u"Query1", 0, rows.rows, EmptySelect::kEmptyList);
+  EXPECT_EQ(query.sql, GetParam().sql);
+  EXPECT_EQ(query.type, kQuerySelect);
+  ExpectFailure([&] { RebuildQuery(u"Query1", 0, rows.rows); }, kQueryCorrupt);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, EmptySelectTest,
+    testing::Values(EmptySelectCase{"DistinctRow", 0x08, u"SELECT DISTINCTROW \r\nFROM Table1;\r\n"},
+                    EmptySelectCase{"DistinctRowOwnerAccess", 0x0C,
+                                    u"SELECT DISTINCTROW \r\nFROM Table1\r\nWITH OWNERACCESS OPTION;\r\n"},
+                    EmptySelectCase{"NoOption", 0, u"SELECT \r\nFROM Table1;\r\n"}),
+    [](const testing::TestParamInfo<EmptySelectCase>& info) { return std::string(info.param.name); });
+
 // Rows of the kinds Access 2007 and later add, and of kinds not known at
 // all, carry nothing for the text: the query reads as it does without them.
 struct NoTextRowCase {
