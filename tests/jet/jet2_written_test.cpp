@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "expect_failure.h"
+#include "fixture_files.h"
 #include "full_walk.h"
 #include "jet/database.h"
 #include "jet/format.h"
@@ -167,6 +168,30 @@ INSTANTIATE_TEST_SUITE_P(
                 {{Repeat(250, u'a'), Repeat(250, u'b'), Repeat(200, u'c'), std::u16string(u"d")}}}),
     [](const auto& info) { return std::string(info.param.label); });
 
+// The one sample with rows whose variable count and jump entry differ:
+// MSysModules2 of test1-10.mdb, whose rows of 264 to 399 bytes keep the
+// count before the jump entry (reading back from the mask: the jump entry,
+// then the count).
+TEST(Jet2Rows, LongRowsOfTheSample) {
+  const std::string bytes = testing::ReadFixture("pronom-jet12/test1-10.mdb");
+  if (bytes.empty()) GTEST_SKIP() << "no shared fixture pronom-jet12/test1-10.mdb";
+  const Database db = Database::FromBytes(bytes, kName);
+  const TableDefinition table = db.ReadTableDefinition(Entry(db.ReadCatalog(), u"MSysModules2").tdef_page());
+  // Name, then TypeInfo and Version, which lie past 256 bytes in the long rows.
+  const std::u16string_view names[] = {u"Name", u"TypeInfo", u"Version"};
+  std::vector<std::u16string> long_rows;
+  const std::vector<Row> rows = db.ReadRows(table, names);
+  for (const Row& row : rows) {
+    const std::u16string& name = std::get<std::u16string>(row.values[0]);
+    if (name == u"Form_ComingImptDaysSub" || name == u"Form_Help" || name == u"Form_ImptDays" ||
+        name == u"Form_TaskSub") {
+      long_rows.push_back(name);
+    }
+  }
+  EXPECT_EQ(rows.size(), 32u);
+  EXPECT_EQ(long_rows.size(), 4u);
+}
+
 // A variable value of no bytes is Null.
 TEST(Jet2Rows, EmptyTextIsNull) {
   jw::Database db = OneTable(jw::Format::kJet20, {Col(u"A", jw::ColumnType::kText, 10)},
@@ -284,6 +309,15 @@ INSTANTIATE_TEST_SUITE_P(Jet2, MovedRows,
                          ::testing::Values(std::vector<size_t>{0}, std::vector<size_t>{2},
                                            std::vector<size_t>{4}, std::vector<size_t>{0, 1, 3, 4}),
                          [](const auto& info) { return "Moved" + std::to_string(info.index); });
+
+// A deleted row keeps its bytes, its entry without flags: a scan passes it.
+TEST(Jet2Rows, DeletedRowsLeftOut) {
+  jw::Database description = OneTable(
+      jw::Format::kJet11, {Col(u"ID", jw::ColumnType::kLong), Col(u"Name", jw::ColumnType::kText, 20)},
+      {{int64_t{1}, std::u16string(u"kept")}, {int64_t{3}, std::u16string(u"kept too")}});
+  description.tables[0].deleted_rows = {{int64_t{2}, std::u16string(u"gone")}};
+  ExpectRowsRead(description);
+}
 
 // ---- Foreign keys ----------------------------------------------------------------
 

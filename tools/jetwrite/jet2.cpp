@@ -263,7 +263,7 @@ class DataPages {
   // deleted row) and returns its row pointer.
   uint32_t Add(std::string_view row, uint16_t kind) {
     if (row.size() > kPageSize - jet::kJet2DataRowTable - 2) Reject(u"a row is longer than a page holds");
-    if (pages_.empty() || rows_ == 255 || top_ < row.size() + Table(rows_ + 1)) Open();
+    if (pages_.empty() || rows_ == 255 || top_ < row.size() + RowTableEnd(rows_ + 1)) Open();
     std::string& page = store_[pages_.back()];
     top_ -= row.size();
     std::memcpy(page.data() + top_, row.data(), row.size());
@@ -299,7 +299,7 @@ class DataPages {
   const std::vector<uint32_t>& pages() const { return pages_; }
 
  private:
-  static size_t Table(size_t rows) { return jet::kJet2DataRowTable + 2 * rows; }
+  static size_t RowTableEnd(size_t rows) { return jet::kJet2DataRowTable + 2 * rows; }
 
   PageStore& store_;
   uint32_t owner_;
