@@ -35,7 +35,7 @@ constexpr size_t kPageSize = jet::kJet2PageSize;
 // Page 0 beside the reader's fields (jet/format.h):
 //   0x000  4  01 00 00 00 (the page type)
 //   0x004  4  count of free pages, then their bitmap (none here)
-//   0x418     what the engine reads the catalog by (BootstrapBlock)
+//   0x418     what the engine reads the catalog by (PageZero)
 constexpr size_t kFreePageCount = 0x04;
 constexpr size_t kBootstrapBlock = 0x418;
 // Page 1: its type, the rest 0 (as in every small file).
