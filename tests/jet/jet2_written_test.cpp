@@ -569,6 +569,12 @@ INSTANTIATE_TEST_SUITE_P(
                      const size_t at = w.Find(std::string("\xD5\x07\x00\x04\x04", 5), w.Find("PrimaryKey"));
                      w.Set16(at, 2222);
                    }},
+        DamageCase{"ColumnHandleOfAnotherColumn",
+                   [](Written& w) {
+                     // T.Name's Hcolumn (2000, slot 0, size 50) made ID's (2005, ordinal 0).
+                     const size_t at = w.Find(std::string("\xD0\x07\xFF\x32", 4));
+                     w.Set32(at, 0x040007D5);
+                   }},
         DamageCase{"LongValueLoop",
                    [](Written& w) {
                      // The memo's reference: length 3000, then the row pointer of its first piece.
