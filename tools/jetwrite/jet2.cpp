@@ -110,22 +110,9 @@ constexpr size_t kInRowLongValue = 240;
 const Bytes kEngineOwner{std::string("\x02\x03", 2)};
 const Bytes kAdminOwner{std::string("\x03\x01", 2)};
 
-// The fixed size of a type, by type code: Yes/No 0 (its value is its bit),
-// Byte 1, Integer 2, Long 4, Currency 8, Single 4, Double 8, Date/Time 8.
-uint8_t FixedSize(ColumnType type) {
-  constexpr uint8_t kSizes[] = {0, 0, 1, 2, 4, 8, 4, 8, 8};
-  const size_t code = static_cast<uint8_t>(type);
-  return code < std::size(kSizes) ? kSizes[code] : 0;
-}
-
 uint32_t Handle(uint16_t id, int8_t ordinal, uint8_t size) {
   return id | static_cast<uint32_t>(static_cast<uint8_t>(ordinal)) << 16 |
          static_cast<uint32_t>(size) << 24;
-}
-
-bool IsFixed(ColumnType type) {
-  return type != ColumnType::kText && type != ColumnType::kBinary && type != ColumnType::kMemo &&
-         type != ColumnType::kOle;
 }
 
 // ---- The catalog tables ----
@@ -470,14 +457,8 @@ void Jet2Writer::PlanTable(TablePlan& plan) const {
   }
   std::vector<size_t> order(table.columns.size());
   for (size_t i = 0; i < order.size(); ++i) order[i] = i;
+  CheckColumnNumbers(table);
   if (!table.column_numbers.empty()) {
-    std::vector<uint16_t> sorted = table.column_numbers;
-    std::sort(sorted.begin(), sorted.end());
-    for (size_t i = 0; i < sorted.size(); ++i) {
-      if (sorted.size() != order.size() || sorted[i] != i) {
-        Reject(u"the column numbers of " + table.name + u" are not 0 to n - 1 each once");
-      }
-    }
     std::sort(order.begin(), order.end(),
               [&](size_t a, size_t b) { return table.column_numbers[a] < table.column_numbers[b]; });
   }
@@ -495,7 +476,7 @@ void Jet2Writer::PlanTable(TablePlan& plan) const {
     }
     ColumnPlan& entry = plan.columns[position];
     entry.type = column.type;
-    entry.fixed = IsFixed(column.type);
+    entry.fixed = IsFixedLengthType(static_cast<uint8_t>(column.type));
     entry.required = std::any_of(column.properties.begin(), column.properties.end(),
                                  [](const Property& property) {
                                    return property.name == u"Required" &&
@@ -504,7 +485,8 @@ void Jet2Writer::PlanTable(TablePlan& plan) const {
     if (entry.fixed) {
       entry.slot = static_cast<uint8_t>(plan.fixed_count++);
       entry.offset = static_cast<uint16_t>(kRowHead + plan.fixed_bytes);
-      entry.size = FixedSize(column.type);
+      // A Yes/No value is its bit in the null mask alone.
+      entry.size = column.type == ColumnType::kBoolean ? 0 : static_cast<uint8_t>(FixedTypeSize(column.type));
       plan.fixed_bytes += entry.size;
       entry.handle = Handle(static_cast<uint16_t>(kFixedColumnId + entry.offset - kRowHead),
                             static_cast<int8_t>(entry.slot), entry.size);

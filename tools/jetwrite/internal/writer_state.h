@@ -108,6 +108,16 @@ class ObjectNames {
   std::set<std::u16string> folded_;
 };
 
+// Text and Binary values have lengths of their own, Memo and OLE values
+// lie apart; every other type has one size: FixedTypeSize bytes (0 for
+// Text, Binary, Memo and OLE). (table_definition.cpp)
+bool IsFixedLengthType(uint8_t type);
+uint16_t FixedTypeSize(ColumnType type);
+
+// Refuses column numbers (Table::column_numbers) that are not 0 to n - 1
+// each once. (table_definition.cpp)
+void CheckColumnNumbers(const Table& table);
+
 // The stored bytes of a value of a fixed-size type, in a row or a property
 // block alike: an integer of Byte, Integer, Long, Currency (ten-thousandths),
 // BigInt or Decimal; a floating value of Single (4 bytes), Double or
