@@ -1,7 +1,7 @@
 // The per-version values. What each offset points at, and in which
 // structure, is written down above the structure's decoder: the header in
-// database.cpp, table definitions in table_definition.cpp, data pages and
-// rows in rows.cpp.
+// database.cpp, table definitions in table_definition.cpp (Jet 1/2:
+// jet2_catalog.cpp), data pages and rows in rows.cpp.
 #include "jet/format.h"
 
 namespace jetstruct::jet {

@@ -1,7 +1,7 @@
 // Where things are in each version of the file format, and how it stores
-// them. One table per version (Jet 3, Jet 4, and ACE, whose layout is Jet 4's
-// and which differs in its encryption alone), chosen once when the database
-// is opened; decoders take every version-dependent offset, size and
+// them. One table per version (Jet 1/2; Jet 3; Jet 4; and ACE, whose layout
+// is Jet 4's and which differs in its encryption alone), chosen once when
+// the database is opened; decoders take every version-dependent offset, size and
 // encoding from it and never ask which version they read. The layouts
 // themselves are written down above their decoders. Public, with the
 // constants below, for whatever writes the format and must agree with the
