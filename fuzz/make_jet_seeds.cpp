@@ -1,11 +1,12 @@
 // Writes the committed seed images of the fuzz corpus: small Jet 3 and Jet 4
-// databases built in memory with the writer's page layer, so that the corpus
-// owes nothing to third-party files. Run once: make_jet_seeds
-// fuzz/corpus/fuzz_jet_database.
+// databases built in memory with the writer's page layer, and Access 1.0 and
+// 2.0 files written from a description, so that the corpus owes nothing to
+// third-party files. Run once: make_jet_seeds fuzz/corpus/fuzz_jet_database.
 #include <fstream>
 #include <string>
 
 #include "jetwrite/image.h"
+#include "jetwrite/writer.h"
 
 namespace jw = jetstruct::jetwrite;
 
@@ -56,6 +57,44 @@ std::string Image(bool jet3, uint32_t page_key) {
   return image.Bytes();
 }
 
+// An Access 1.0 / 2.0 file with what its decoders meet: a moved row, a row
+// past 256 bytes, memo values in the row and in the long-value store (one
+// piece and a chain), a descending key, a foreign key and a query.
+std::string Jet2File(jw::Format format) {
+  jw::Database db;
+  db.format = format;
+  jw::Table customers;
+  customers.name = u"Customers";
+  jw::Column id = jw::MakeColumn(u"ID", jw::ColumnType::kLong);
+  id.autoincrement = true;
+  customers.columns = {id, jw::MakeColumn(u"Name", jw::ColumnType::kText, 255),
+                       jw::MakeColumn(u"Note", jw::ColumnType::kMemo),
+                       jw::MakeColumn(u"Active", jw::ColumnType::kBoolean)};
+  jw::Index by_name;
+  by_name.name = u"ByName";
+  by_name.columns = {{u"Name", true}};
+  customers.indexes = {jw::PrimaryKeyIndex({u"ID"}), by_name};
+  customers.rows = {{int64_t{1}, std::u16string(u"Ann"), std::u16string(u"in the row"), true},
+                    {int64_t{2}, std::u16string(250, u'b'), std::u16string(300, u'n'), false},
+                    {int64_t{3}, std::monostate{}, std::u16string(2500, u'c'), std::monostate{}}};
+  customers.moved_rows = {1};
+  jw::Table orders;
+  orders.name = u"Orders";
+  orders.columns = {jw::MakeColumn(u"No", jw::ColumnType::kLong),
+                    jw::MakeColumn(u"Customer", jw::ColumnType::kLong)};
+  orders.indexes = {jw::PrimaryKeyIndex({u"No"})};
+  orders.rows = {{int64_t{10}, int64_t{1}}};
+  db.tables = {customers, orders};
+  db.relationships = {{u"CustomersOrders", u"Customers", u"Orders", {{u"ID", u"Customer"}}}};
+  jw::Query query;
+  query.name = u"Active";
+  query.tables = {{u"Customers"}};
+  query.columns = {{u"Name"}};
+  query.where = u"Active";
+  db.queries = {query};
+  return jw::WriteDatabase(db);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -64,5 +103,7 @@ int main(int argc, char** argv) {
   std::ofstream(folder + "/jet3.mdb", std::ios::binary) << Image(true, 0);
   std::ofstream(folder + "/jet4.mdb", std::ios::binary) << Image(false, 0);
   std::ofstream(folder + "/jet4-encrypted.mdb", std::ios::binary) << Image(false, 0x5A5A1234);
+  std::ofstream(folder + "/access10.mdb", std::ios::binary) << Jet2File(jw::Format::kJet10);
+  std::ofstream(folder + "/access20.mdb", std::ios::binary) << Jet2File(jw::Format::kJet20);
   return 0;
 }

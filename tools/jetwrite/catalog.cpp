@@ -12,32 +12,6 @@
 namespace jetstruct::jetwrite {
 namespace {
 
-// Catalog ids: tables use their definition page; Jet's containers and the
-// database object have fixed ids; everything else counts up from 0x80000000.
-constexpr uint32_t kIdRoot = 0x0F000000;
-constexpr uint32_t kIdTables = 0x0F000001;
-constexpr uint32_t kIdDatabases = 0x0F000002;
-constexpr uint32_t kIdRelationships = 0x0F000003;
-constexpr uint32_t kIdDatabaseObject = 0x10000000;
-constexpr uint32_t kIdFirstObject = 0x80000000;
-
-// Catalog flags.
-constexpr uint32_t kSystemObjectFlag = 0x80000000;  // Jet's own objects
-constexpr uint32_t kApplicationSystemFlag = 0x2;    // an application's system table
-constexpr uint32_t kHiddenFlag = 0x8;
-constexpr uint32_t kAccessLinkFlag = 0x00200000;
-constexpr uint32_t kOdbcLinkFlag = 0x20000000;
-constexpr uint32_t kSavedPasswordFlag = 0x00100000;  // ODBC link keeping its password
-
-// Catalog object types.
-constexpr int16_t kTypeTable = 1;
-constexpr int16_t kTypeDatabaseObject = 2;
-constexpr int16_t kTypeContainer = 3;
-constexpr int16_t kTypeOdbcLink = 4;
-constexpr int16_t kTypeQuery = 5;
-constexpr int16_t kTypeAccessLink = 6;
-constexpr int16_t kTypeRelationship = 8;
-
 // The system tables, in the order of system_tables_, and the columns of
 // MSysObjects by number.
 enum SystemTable : size_t { kObjects, kAces, kQueries, kRelationships };
@@ -306,7 +280,7 @@ void Writer::AddDatabaseObjectRow() {
   properties.insert(properties.begin(),
                     TextProperty(u"AccessVersion", std::u16string(layout_.access_version), false));
   AddCatalogRow({kIdDatabaseObject, kIdDatabases, u"MSysDb", kTypeDatabaseObject, made, made,
-                 kSystemObjectFlag, {}, {}, {}, PropertyBlock({{u"", &properties}})});
+                 kSystemObjectFlag, {}, {}, {}, PropertyBlock(codec_, layout_.property_magic, {{u"", &properties}})});
 }
 
 // A table's object carries the properties of the table and of its columns.
@@ -320,7 +294,7 @@ void Writer::AddTableRows() {
     if (table.system) flags |= kApplicationSystemFlag;
     if (table.hidden) flags |= kHiddenFlag;
     AddCatalogRow({plan.page(), kIdTables, table.name, kTypeTable, date_or_made(table.date_created),
-                   date_or_made(table.date_updated), flags, {}, {}, {}, PropertyBlock(sets)});
+                   date_or_made(table.date_updated), flags, {}, {}, {}, PropertyBlock(codec_, layout_.property_magic, sets)});
   }
 }
 
@@ -333,7 +307,7 @@ void Writer::AddLinkedTableRows(uint32_t& next_id) {
     if (link.hidden) flags |= kHiddenFlag;
     AddCatalogRow({next_id++, kIdTables, link.name, odbc ? kTypeOdbcLink : kTypeAccessLink, made,
                    made, flags, link.database, link.connect, link.foreign_name,
-                   PropertyBlock({{u"", &link.properties}})});
+                   PropertyBlock(codec_, layout_.property_magic, {{u"", &link.properties}})});
   }
 }
 
@@ -347,30 +321,37 @@ void Writer::AddQueryObjects(uint32_t& next_id) {
     if (query.hidden) flags |= kHiddenFlag;
     AddCatalogRow({id, kIdTables, query.name, kTypeQuery, date_or_made(query.date_created),
                    date_or_made(query.date_updated), flags, {}, {}, {},
-                   PropertyBlock({{u"", &query.properties}})});
+                   PropertyBlock(codec_, layout_.property_magic, {{u"", &query.properties}})});
     AddQueryRows(query, id);
   }
 }
 
-// A relationship's object, and a row of MSysRelationships per pair of
-// columns it joins.
+// The MSysRelationships rows of a relationship, one per pair of columns it
+// joins, in the columns' order of RelationshipsTable.
+std::vector<std::vector<Value>> RelationshipRows(const Relationship& relationship) {
+  const int64_t grbit = (relationship.one_to_one ? 0x1 : 0) | (relationship.enforced ? 0 : 0x2) |
+                        (relationship.cascade_updates ? 0x100 : 0) |
+                        (relationship.cascade_deletes ? 0x1000 : 0) |
+                        (relationship.left_join ? 0x1000000 : 0) |
+                        (relationship.right_join ? 0x2000000 : 0);
+  const auto column_count = static_cast<int64_t>(relationship.columns.size());
+  std::vector<std::vector<Value>> rows;
+  for (size_t i = 0; i < relationship.columns.size(); ++i) {
+    const auto& [primary_column, foreign_column] = relationship.columns[i];
+    rows.push_back({relationship.name, grbit, column_count, static_cast<int64_t>(i),
+                    relationship.foreign_table, foreign_column, relationship.table,
+                    primary_column});
+  }
+  return rows;
+}
+
+// A relationship's object, and its rows of MSysRelationships.
 void Writer::AddRelationshipRows(uint32_t& next_id) {
   const double made = db_.creation_date;
   for (const Relationship& relationship : db_.relationships) {
     AddCatalogRow({next_id++, kIdRelationships, relationship.name, kTypeRelationship, made, made, 0});
-    const int64_t grbit = (relationship.one_to_one ? 0x1 : 0) | (relationship.enforced ? 0 : 0x2) |
-                          (relationship.cascade_updates ? 0x100 : 0) |
-                          (relationship.cascade_deletes ? 0x1000 : 0) |
-                          (relationship.left_join ? 0x1000000 : 0) |
-                          (relationship.right_join ? 0x2000000 : 0);
-    const auto column_count = static_cast<int64_t>(relationship.columns.size());
-    for (size_t i = 0; i < relationship.columns.size(); ++i) {
-      // In the columns' order of RelationshipsTable.
-      const auto& [primary_column, foreign_column] = relationship.columns[i];
-      AddSystemRow(system_tables_[kRelationships],
-                   {relationship.name, grbit, column_count, static_cast<int64_t>(i),
-                    relationship.foreign_table, foreign_column, relationship.table,
-                    primary_column});
+    for (std::vector<Value>& row : RelationshipRows(relationship)) {
+      AddSystemRow(system_tables_[kRelationships], std::move(row));
     }
   }
 }
@@ -389,11 +370,11 @@ void Writer::AddCatalog() {
 // its parts (QueryParts), each with its order, which counts 1, 2 ...
 // within an attribute, stored big-endian so that the key sorts in that
 // order.
-void Writer::AddQueryRows(const Query& query, uint32_t id) {
-  const bool jet4 = db_.format == Format::kJet4;
+std::vector<std::vector<Value>> QueryRows(const Query& query, uint32_t id, bool lv_extra) {
+  std::vector<std::vector<Value>> rows;
   std::map<int, uint32_t> order;
   for (const QueryPart& part : QueryParts(query)) {
-    std::vector<Value> row(jet4 ? 8 : 7);
+    std::vector<Value> row(lv_extra ? 8 : 7);
     row[0] = int64_t{static_cast<int32_t>(id)};
     row[1] = int64_t{part.attribute};
     std::string key;
@@ -404,19 +385,28 @@ void Writer::AddQueryRows(const Query& query, uint32_t id) {
     row[4] = TextOrNull(part.name2);
     row[5] = TextOrNull(part.expression);
     if (part.flag) row[6] = int64_t{*part.flag};
-    if (jet4 && part.lv_extra) row[7] = int64_t{part.lv_extra};
+    if (lv_extra && part.lv_extra) row[7] = int64_t{part.lv_extra};
+    rows.push_back(std::move(row));
+  }
+  return rows;
+}
+
+void Writer::AddQueryRows(const Query& query, uint32_t id) {
+  for (std::vector<Value>& row : QueryRows(query, id, db_.format == Format::kJet4)) {
     AddSystemRow(system_tables_[kQueries], std::move(row));
   }
 }
 
-std::string Writer::PropertyValue(const Property& property) const {
+namespace {
+
+std::string PropertyValue(const TextCodec& codec, const Property& property) {
   std::string value;
   if (const bool* truth = std::get_if<bool>(&property.value)) {
     Put8(value, *truth ? 1 : 0);
   } else if (const int64_t* integer = std::get_if<int64_t>(&property.value)) {
     value = IntegerBytes(static_cast<uint8_t>(property.type), *integer);
   } else if (const std::u16string* text = std::get_if<std::u16string>(&property.value)) {
-    value = codec_.Encode(*text);
+    value = codec.Encode(*text);
   } else if (const Bytes* bytes = std::get_if<Bytes>(&property.value)) {
     value = bytes->data;
   } else if (const double* floating = std::get_if<double>(&property.value)) {
@@ -425,8 +415,10 @@ std::string Writer::PropertyValue(const Property& property) const {
   return value;
 }
 
+}  // namespace
+
 // Property block (MSysObjects.LvProp):
-//   "KKD\0" (Jet 3) / "MR2\0" (Jet 4), then chunks of 4-byte length (the
+//   "KKD\0" (Jet 1/2, Jet 3) / "MR2\0" (Jet 4), then chunks of 4-byte length (the
 //   chunk's own bytes included) and 2-byte kind:
 //   kind 0x0080: the property names, each a 2-byte byte count and the name;
 //   kind 0x0000 (the object, the first set) / 0x0001 (a named column):
@@ -434,7 +426,7 @@ std::string Writer::PropertyValue(const Property& property) const {
 //   property: 2-byte entry length, flags (0x01 DDL), Jet type, 2-byte
 //   position in the name list, 2-byte value length, the value.
 // No block at all for no properties.
-std::string Writer::PropertyBlock(const PropertySets& sets) const {
+std::string PropertyBlock(const TextCodec& codec, std::string_view magic, const PropertySets& sets) {
   std::vector<std::u16string> names;
   auto name_index = [&](const std::u16string& name) {
     auto found = std::find(names.begin(), names.end(), name);
@@ -447,12 +439,12 @@ std::string Writer::PropertyBlock(const PropertySets& sets) const {
     const auto& [owner, properties] = sets[s];
     if (properties->empty()) continue;
     std::string chunk;
-    const std::string owner_bytes = codec_.Encode(owner);
+    const std::string owner_bytes = codec.Encode(owner);
     Put32(chunk, static_cast<uint32_t>(6 + owner_bytes.size()));
     Put16(chunk, static_cast<uint32_t>(owner_bytes.size()));
     chunk += owner_bytes;
     for (const Property& property : *properties) {
-      const std::string value = PropertyValue(property);
+      const std::string value = PropertyValue(codec, property);
       Put16(chunk, static_cast<uint32_t>(8 + value.size()));
       Put8(chunk, property.ddl ? 1 : 0);
       Put8(chunk, static_cast<uint8_t>(property.type));
@@ -467,11 +459,11 @@ std::string Writer::PropertyBlock(const PropertySets& sets) const {
   if (set_chunks.empty()) return {};
   std::string names_chunk;
   for (const std::u16string& name : names) {
-    const std::string bytes = codec_.Encode(name);
+    const std::string bytes = codec.Encode(name);
     Put16(names_chunk, static_cast<uint32_t>(bytes.size()));
     names_chunk += bytes;
   }
-  std::string block(layout_.property_magic);
+  std::string block(magic);
   Put32(block, static_cast<uint32_t>(6 + names_chunk.size()));
   Put16(block, kPropertyNamesChunk);
   return block + names_chunk + set_chunks;

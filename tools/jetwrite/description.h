@@ -19,7 +19,17 @@ namespace jetstruct::jetwrite {
 enum class Format {
   kJet3,  // Access 97: 2 KiB pages, text in the database's code page
   kJet4,  // Access 2000: 4 KiB pages, text in UCS-2
+  // Access 1.0, 1.1 and 2.0 (Jet 1.x/2.x): 2 KiB pages, text in the
+  // database's code page, columns and indexes as rows of the catalog. 1.x
+  // files have no MSysRelationships and keep no properties.
+  kJet10,
+  kJet11,
+  kJet20,
 };
+
+inline bool IsJet2(Format format) {
+  return format == Format::kJet10 || format == Format::kJet11 || format == Format::kJet20;
+}
 
 // The column types a description has, by the type codes the reader knows.
 enum class ColumnType : uint8_t {
@@ -35,7 +45,7 @@ enum class ColumnType : uint8_t {
   kText = jet::kTypeText,
   kOle = jet::kTypeOle,
   kMemo = jet::kTypeMemo,
-  kGuid = jet::kTypeGuid,        // Replication ID
+  kGuid = jet::kTypeGuid,        // Replication ID, Jet 3 and Jet 4
   kDecimal = jet::kTypeNumeric,  // Jet 4 only
 };
 
@@ -279,8 +289,9 @@ struct Query {
 
 struct Database {
   Format format = Format::kJet4;
-  uint16_t code_page = 1252;         // Jet 3 text is stored in it
-  uint16_t sort_order = 1033;        // collating order (an LCID): 1033 General, 1041 Japanese
+  uint16_t code_page = 1252;         // Jet 1/2 and Jet 3 text is stored in it
+  uint16_t sort_order = 1033;        // collating order (an LCID): 1033 General, 1041 Japanese;
+                                     // a Jet 1/2 file's language id
   std::u16string password;           // database password, empty: none (at most 20 characters)
   uint32_t page_key = 0;             // non-zero: pages encrypted with RC4 keyed by key ^ page
   double creation_date = 36526.5;    // OLE date, also masks the Jet 4 password

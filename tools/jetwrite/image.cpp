@@ -21,6 +21,7 @@ const Layout& LayoutOf(Format format) {
                             u"07.53",             std::string_view("KKD\0", 4)};
   static const Layout kJet4{Format::kJet4,        jet::Jet4Format(), 64, 1800, 0x1E0,
                             u"08.50",             std::string_view("MR2\0", 4)};
+  if (IsJet2(format)) Reject(u"Jet 1/2 files have a layout of their own");
   return format == Format::kJet3 ? kJet3 : kJet4;
 }
 

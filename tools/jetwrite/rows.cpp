@@ -125,6 +125,25 @@ std::string FloatingBytes(uint8_t type, double value) {
   return bytes;
 }
 
+// The table has (row length - 1) / 256 entries, the row's length counting
+// the entries themselves.
+std::string JumpTable(const std::vector<size_t>& offsets, size_t tail, uint8_t dummy) {
+  const size_t data_end = offsets.back();
+  const size_t length = data_end + tail;
+  size_t jumps = 0;
+  while ((length + jumps - 1) / 256 != jumps) jumps = (length + jumps - 1) / 256;
+  const size_t jumps_needed = data_end / 256;
+  if (jumps < jumps_needed || jumps > jumps_needed + 1) Reject(u"a row cannot be laid out");
+  std::string table;
+  if (jumps > jumps_needed) Put8(table, dummy);
+  for (size_t jump = jumps_needed; jump-- > 0;) {
+    size_t first = 0;
+    while (offsets[first] < (jump + 1) * 256) ++first;
+    Put8(table, static_cast<uint32_t>(first));
+  }
+  return table;
+}
+
 namespace {
 
 // The stored bytes of a value other than Null and a Yes/No bit.
@@ -145,10 +164,8 @@ std::string StoredValue(const jet::FormatTable& format, const ColumnEntry& colum
 // The offsets of the variable-length values from the row's start, the
 // first value's last, preceded by the end of the data; then the count of
 // variable values. Jet 4 offsets take two bytes each. Jet 3 offsets take
-// one; for a row longer than 256 bytes a jump table, stored before the
-// count and read backwards, gives per 256-byte boundary the first offset
-// entry at or past it. The table has (row length - 1) / 256 entries; when
-// that is one more than the data needs, its lowest byte is a 0xFF filler.
+// one; for a row longer than 256 bytes a jump table (JumpTable), stored
+// before the count, steps them; its dummy entry is 0xFF.
 std::string VariableOffsetTable(const jet::FormatTable& format, const std::vector<size_t>& offsets,
                                 size_t null_mask_size) {
   const size_t variable_count = offsets.size() - 1;
@@ -158,19 +175,8 @@ std::string VariableOffsetTable(const jet::FormatTable& format, const std::vecto
     Put16(table, static_cast<uint32_t>(variable_count));
     return table;
   }
-  const size_t data_end = offsets.back();
-  const size_t tail = data_end + offsets.size() + 1 + null_mask_size;
-  size_t jumps = 0;
-  while ((tail + jumps - 1) / 256 != jumps) jumps = (tail + jumps - 1) / 256;
-  const size_t jumps_needed = data_end / 256;
-  if (jumps < jumps_needed || jumps > jumps_needed + 1) Reject(u"a Jet 3 row cannot be laid out");
   for (size_t k = offsets.size(); k-- > 0;) Put8(table, static_cast<uint32_t>(offsets[k] & 0xFF));
-  if (jumps > jumps_needed) Put8(table, 0xFF);
-  for (size_t jump = jumps_needed; jump-- > 0;) {
-    size_t first = 0;
-    while (offsets[first] < (jump + 1) * 256) ++first;
-    Put8(table, static_cast<uint32_t>(first));
-  }
+  table += JumpTable(offsets, offsets.size() + 1 + null_mask_size, 0xFF);
   Put8(table, static_cast<uint32_t>(variable_count));
   return table;
 }
@@ -268,13 +274,10 @@ std::string Writer::TextValue(std::u16string_view text, bool compressed) const {
   return Compressed(text);
 }
 
-// The value as a cell of the column's entry, refused when it does not suit
-// the column's type or is longer than the column.
-Cell Writer::CellOf(const TablePlan& plan, size_t position, const Value& value) const {
-  const Column& column = plan.table->columns[position];
-  const ColumnEntry& entry = plan.columns[position];
+Cell CellOf(const Column& column, size_t length, std::u16string_view table, const Value& value,
+            const TextEncoder& text_of) {
   auto mismatch = [&] {
-    Reject(u"a value does not suit column " + column.name + u" of " + plan.table->name);
+    Reject(u"a value does not suit column " + column.name + u" of " + std::u16string(table));
   };
   if (std::holds_alternative<std::monostate>(value)) return NullCell{};
   const int64_t* integer = std::get_if<int64_t>(&value);
@@ -310,21 +313,21 @@ Cell Writer::CellOf(const TablePlan& plan, size_t position, const Value& value) 
       break;
     case ColumnType::kMemo:
       if (!text) mismatch();
-      return LongValueCell{TextValue(*text, column.compressed)};
+      return LongValueCell{text_of(*text, column.compressed)};
     case ColumnType::kOle:
       if (!binary) mismatch();
       return LongValueCell{binary->data};
     case ColumnType::kText:
       if (!text) mismatch();
-      stored = TextValue(*text, column.compressed);
+      stored = text_of(*text, column.compressed);
       break;
     case ColumnType::kBinary:
       if (!binary) mismatch();
       stored = binary->data;
       break;
   }
-  if (stored.size() > entry.length) {
-    Reject(u"a value is longer than column " + column.name + u" of " + plan.table->name);
+  if (stored.size() > length) {
+    Reject(u"a value is longer than column " + column.name + u" of " + std::u16string(table));
   }
   return stored;
 }
@@ -333,9 +336,13 @@ std::string Writer::EncodeRowOf(const TablePlan& plan, const std::vector<Value>&
   if (row.size() != plan.columns.size()) {
     Reject(u"a row of " + plan.table->name + u" has the wrong number of values");
   }
+  const TextEncoder text = [this](std::u16string_view value, bool compressed) {
+    return TextValue(value, compressed);
+  };
   RowCells cells;
   for (size_t position = 0; position < row.size(); ++position) {
-    cells.push_back(CellOf(plan, position, row[position]));
+    cells.push_back(CellOf(plan.table->columns[position], plan.columns[position].length,
+                           plan.table->name, row[position], text));
   }
   PlaceLongValues(plan, cells);
   return EncodeRow(layout_.table, plan.columns, cells, image_.long_values());

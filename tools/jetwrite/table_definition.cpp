@@ -25,23 +25,6 @@ constexpr uint16_t kUnusedKeySlot = 0xFFFF;
 // The longest name of a column or an index, in characters.
 constexpr size_t kMaxNameLength = 64;
 
-// Text and Binary values have lengths of their own, Memo and OLE values
-// lie apart; every other type has one size.
-bool IsFixedLengthType(uint8_t type) {
-  return type != jet::kTypeText && type != jet::kTypeBinary && type != jet::kTypeMemo &&
-         type != jet::kTypeOle;
-}
-
-// Bytes of a value of a type of one size, by type code: Yes/No 1 (its
-// entry's length; the value is its bit in the null mask), Byte 1, Integer
-// 2, Long 4, Currency 8, Single 4, Double 8, Date/Time 8, Replication ID
-// 16, Decimal 17. Text and Binary have the column's size; Memo and OLE none.
-uint16_t FixedTypeSize(ColumnType type) {
-  constexpr uint16_t kSizes[] = {0, 1, 1, 2, 4, 8, 4, 8, 8, 0, 0, 0, 0, 0, 0, 16, 17};
-  const size_t code = static_cast<uint8_t>(type);
-  return code < std::size(kSizes) ? kSizes[code] : 0;
-}
-
 // The stored name with its length (1 byte on Jet 3, 2 on Jet 4).
 std::string LengthAndName(const jet::FormatTable& format, const std::string& name) {
   std::string out;
@@ -172,6 +155,31 @@ std::string LogicalIndexEntryBytes(const jet::FormatTable& format,
 }
 
 }  // namespace
+
+bool IsFixedLengthType(uint8_t type) {
+  return type != jet::kTypeText && type != jet::kTypeBinary && type != jet::kTypeMemo &&
+         type != jet::kTypeOle;
+}
+
+// By type code: Yes/No 1 (its entry's length; the value is its bit in the
+// null mask), Byte 1, Integer 2, Long 4, Currency 8, Single 4, Double 8,
+// Date/Time 8, Replication ID 16, Decimal 17.
+uint16_t FixedTypeSize(ColumnType type) {
+  constexpr uint16_t kSizes[] = {0, 1, 1, 2, 4, 8, 4, 8, 8, 0, 0, 0, 0, 0, 0, 16, 17};
+  const size_t code = static_cast<uint8_t>(type);
+  return code < std::size(kSizes) ? kSizes[code] : 0;
+}
+
+void CheckColumnNumbers(const Table& table) {
+  if (table.column_numbers.empty()) return;
+  std::vector<uint16_t> sorted = table.column_numbers;
+  std::sort(sorted.begin(), sorted.end());
+  for (size_t i = 0; i < sorted.size(); ++i) {
+    if (sorted.size() != table.columns.size() || sorted[i] != i) {
+      Reject(u"the column numbers of " + table.name + u" are not 0 to n - 1 each once");
+    }
+  }
+}
 
 void PlaceColumnsInRow(std::vector<ColumnEntry>& columns) {
   std::vector<ColumnEntry*> by_number;
@@ -356,15 +364,7 @@ void Writer::PlanColumns(TablePlan& plan) const {
   if (table.columns.empty() || table.columns.size() > 255) {
     Reject(u"a table needs 1 to 255 columns: " + table.name);
   }
-  if (!table.column_numbers.empty()) {
-    std::vector<uint16_t> sorted = table.column_numbers;
-    std::sort(sorted.begin(), sorted.end());
-    for (size_t i = 0; i < sorted.size(); ++i) {
-      if (sorted.size() != table.columns.size() || sorted[i] != i) {
-        Reject(u"the column numbers of " + table.name + u" are not 0 to n - 1 each once");
-      }
-    }
-  }
+  CheckColumnNumbers(table);
   for (uint16_t position = 0; position < table.columns.size(); ++position) {
     const uint16_t number =
         table.column_numbers.empty() ? position : table.column_numbers[position];

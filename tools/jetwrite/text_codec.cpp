@@ -18,7 +18,7 @@ std::string Compressed(std::u16string_view text) {
 }
 
 TextCodec::TextCodec(Format format, uint16_t code_page) : format_(format) {
-  if (format == Format::kJet3) {
+  if (format != Format::kJet4) {
     const std::string name = "CP" + std::to_string(code_page);
     converter_ = iconv_open(name.c_str(), "UTF-16LE");
     if (converter_ == reinterpret_cast<iconv_t>(-1)) Reject(u"code page not supported");

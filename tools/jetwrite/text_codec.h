@@ -18,7 +18,8 @@ std::string Ucs2(std::u16string_view text);
 std::string Compressed(std::u16string_view text);
 
 // Text as a file of the format stores it: Jet 4 in UCS-2 (compressed only
-// where the writer asks for it), Jet 3 in the database's code page.
+// where the writer asks for it), Jet 1/2 and Jet 3 in the database's code
+// page.
 class TextCodec {
  public:
   // Raises the writer's refusal for a code page iconv does not know.

@@ -3,7 +3,6 @@
 #include "jetwrite/writer.h"
 
 #include <fstream>
-#include <set>
 
 #include "jetwrite/bytes.h"
 #include "jetwrite/internal/writer_state.h"
@@ -46,18 +45,18 @@ TablePlan* Writer::FindTable(std::u16string_view name) {
   return found == plan_by_name_.end() ? nullptr : &plans_[found->second];
 }
 
+void ObjectNames::Claim(const std::u16string& name) {
+  if (name.empty() || name.size() > 64) Reject(u"a name has 1 to 64 characters: " + name);
+  std::u16string folded;
+  for (char16_t c : name) folded.push_back(c >= u'a' && c <= u'z' ? c - 32 : c);
+  if (!folded_.insert(folded).second) Reject(u"two objects are named " + name);
+}
+
 // Names are unique among tables, links and queries (Jet keeps them under
-// one parent), ignoring the case of ASCII letters as Jet does;
-// relationships have names of their own.
+// one parent); relationships have names of their own.
 void Writer::PlanTables() {
   BuildSystemTables();
-  std::set<std::u16string> names;
-  auto claim = [&](const std::u16string& name) {
-    if (name.empty() || name.size() > 64) Reject(u"a name has 1 to 64 characters: " + name);
-    std::u16string folded;
-    for (char16_t c : name) folded.push_back(c >= u'a' && c <= u'z' ? c - 32 : c);
-    if (!names.insert(folded).second) Reject(u"two objects are named " + name);
-  };
+  ObjectNames names;
   for (const Table& table : system_tables_) plans_.push_back(TablePlan{&table, true});
   for (const Table& table : db_.tables) {
     if (table.name.rfind(u"MSys", 0) == 0 && !table.system) {
@@ -66,15 +65,15 @@ void Writer::PlanTables() {
     plans_.push_back(TablePlan{&table, false});
   }
   for (size_t i = 0; i < plans_.size(); ++i) {
-    claim(plans_[i].table->name);
+    names.Claim(plans_[i].table->name);
     plan_by_name_.emplace(plans_[i].table->name, i);
     PlanColumns(plans_[i]);
     PlanIndexes(plans_[i]);
   }
-  for (const LinkedTable& link : db_.linked_tables) claim(link.name);
-  for (const Query& query : db_.queries) claim(query.name);
-  names.clear();
-  for (const Relationship& relationship : db_.relationships) claim(relationship.name);
+  for (const LinkedTable& link : db_.linked_tables) names.Claim(link.name);
+  for (const Query& query : db_.queries) names.Claim(query.name);
+  ObjectNames relationship_names;
+  for (const Relationship& relationship : db_.relationships) relationship_names.Claim(relationship.name);
   PlanRelationships();
 }
 
@@ -109,7 +108,10 @@ std::string Writer::Run() {
   return image_.Bytes();
 }
 
-std::string WriteDatabase(const Database& database) { return Writer(database).Run(); }
+std::string WriteDatabase(const Database& database) {
+  if (IsJet2(database.format)) return WriteJet2Database(database);
+  return Writer(database).Run();
+}
 
 void WriteDatabaseFile(const Database& database, const std::string& path) {
   const std::string bytes = WriteDatabase(database);

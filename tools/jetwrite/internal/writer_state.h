@@ -7,10 +7,14 @@
 //   table_definition.cpp  columns, indexes, the definitions and their pages
 //   rows.cpp              the rows of a table on its data pages
 //   long_values.cpp       which long values a row keeps
+// and the Access 1.0, 1.1 and 2.0 layout has its own writer (jet2.cpp),
+// which shares the helpers declared first below.
 #ifndef JETSTRUCT_TOOLS_JETWRITE_INTERNAL_WRITER_STATE_H_
 #define JETSTRUCT_TOOLS_JETWRITE_INTERNAL_WRITER_STATE_H_
 
 #include <cstdint>
+#include <functional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -65,12 +69,97 @@ struct TablePlan {
   const ColumnEntry& Find(std::u16string_view name) const;
 };
 
+// ---- What the writers of both layouts share ----
+
+// Catalog ids: tables use their definition page; Jet's containers and the
+// database object have fixed ids; everything else counts up from
+// kIdFirstObject (Jet 3, Jet 4) or from kIdDatabaseObject + 1 (Jet 1/2).
+inline constexpr uint32_t kIdRoot = 0x0F000000;
+inline constexpr uint32_t kIdTables = 0x0F000001;
+inline constexpr uint32_t kIdDatabases = 0x0F000002;
+inline constexpr uint32_t kIdRelationships = 0x0F000003;
+inline constexpr uint32_t kIdDatabaseObject = 0x10000000;
+inline constexpr uint32_t kIdFirstObject = 0x80000000;
+
+// Catalog flags.
+inline constexpr uint32_t kSystemObjectFlag = 0x80000000;  // Jet's own objects
+inline constexpr uint32_t kApplicationSystemFlag = 0x2;    // an application's system table
+inline constexpr uint32_t kHiddenFlag = 0x8;
+inline constexpr uint32_t kAccessLinkFlag = 0x00200000;
+inline constexpr uint32_t kOdbcLinkFlag = 0x20000000;
+inline constexpr uint32_t kSavedPasswordFlag = 0x00100000;  // ODBC link keeping its password
+
+// Catalog object types.
+inline constexpr int16_t kTypeTable = 1;
+inline constexpr int16_t kTypeDatabaseObject = 2;
+inline constexpr int16_t kTypeContainer = 3;
+inline constexpr int16_t kTypeOdbcLink = 4;
+inline constexpr int16_t kTypeQuery = 5;
+inline constexpr int16_t kTypeAccessLink = 6;
+inline constexpr int16_t kTypeRelationship = 8;
+
+// Names of objects kept under one parent: 1 to 64 characters, unique
+// ignoring the case of ASCII letters, as Jet compares them. (writer.cpp)
+class ObjectNames {
+ public:
+  void Claim(const std::u16string& name);
+
+ private:
+  std::set<std::u16string> folded_;
+};
+
+// Text and Binary values have lengths of their own, Memo and OLE values
+// lie apart; every other type has one size: FixedTypeSize bytes (0 for
+// Text, Binary, Memo and OLE). (table_definition.cpp)
+bool IsFixedLengthType(uint8_t type);
+uint16_t FixedTypeSize(ColumnType type);
+
+// Refuses column numbers (Table::column_numbers) that are not 0 to n - 1
+// each once. (table_definition.cpp)
+void CheckColumnNumbers(const Table& table);
+
 // The stored bytes of a value of a fixed-size type, in a row or a property
 // block alike: an integer of Byte, Integer, Long, Currency (ten-thousandths),
 // BigInt or Decimal; a floating value of Single (4 bytes), Double or
 // Date/Time. A value for a type of another kind is refused. (rows.cpp)
 std::string IntegerBytes(uint8_t type, int64_t value);
 std::string FloatingBytes(uint8_t type, double value);
+
+// The value as a cell of `column` of `table`, whose entry holds `length`
+// bytes; text in the stored form `text` gives. Refused when it does not
+// suit the column's type or is longer than the column. (rows.cpp)
+using TextEncoder = std::function<std::string(std::u16string_view text, bool compressed)>;
+Cell CellOf(const Column& column, size_t length, std::u16string_view table, const Value& value,
+            const TextEncoder& text);
+
+// The jump table of a row with one-byte variable-length offsets (`offsets`
+// from the row's start, the end of the data last): per 256-byte step of the
+// row, the first offset entry at or past it, in the order the row stores
+// them (the last step first). The row's length counts the table itself and
+// `tail`, the other bytes after the data; when that length calls for one
+// entry more than the data needs, the last entry is `dummy`. (rows.cpp)
+std::string JumpTable(const std::vector<size_t>& offsets, size_t tail, uint8_t dummy);
+
+// A property block (MSysObjects.LvProp) of the sets given, the object's own
+// set first, its text stored by `codec`, headed by `magic`; empty when no
+// set has a property. (catalog.cpp)
+using PropertySets = std::vector<std::pair<std::u16string, const std::vector<Property>*>>;
+std::string PropertyBlock(const TextCodec& codec, std::string_view magic, const PropertySets& sets);
+
+// The MSysQueries rows of a query with that catalog id, each in the
+// columns' order ObjectId, Attribute, Order, Name1, Name2, Expression,
+// Flag, and LvExtra where `lv_extra`. (catalog.cpp)
+std::vector<std::vector<Value>> QueryRows(const Query& query, uint32_t id, bool lv_extra);
+
+// The MSysRelationships rows of a relationship, one per pair of columns, in
+// the columns' order szRelationship, grbit, ccolumn, icolumn, szObject,
+// szColumn, szReferencedObject, szReferencedColumn. (catalog.cpp)
+std::vector<std::vector<Value>> RelationshipRows(const Relationship& relationship);
+
+// The file of an Access 1.0, 1.1 or 2.0 description. (jet2.cpp)
+std::string WriteJet2Database(const Database& database);
+
+// ---- The Jet 3 / Jet 4 writer ----
 
 class Writer {
  public:
@@ -100,7 +189,6 @@ class Writer {
   // rows.cpp
   void WriteRows(TablePlan& plan);
   std::string EncodeRowOf(const TablePlan& plan, const std::vector<Value>& row);
-  Cell CellOf(const TablePlan& plan, size_t position, const Value& value) const;
   std::string TextValue(std::u16string_view text, bool compressed) const;
 
   // long_values.cpp
@@ -119,9 +207,6 @@ class Writer {
   struct CatalogObject;
   void AddCatalogRow(const CatalogObject& object);
   void AddSystemRow(Table& table, std::vector<Value> by_number);
-  using PropertySets = std::vector<std::pair<std::u16string, const std::vector<Property>*>>;
-  std::string PropertyBlock(const PropertySets& sets) const;
-  std::string PropertyValue(const Property& property) const;
 
   const Database& db_;
   const Layout& layout_;
