@@ -88,8 +88,8 @@ std::string Jet2File(jw::Format format) {
   db.relationships = {{u"CustomersOrders", u"Customers", u"Orders", {{u"ID", u"Customer"}}}};
   jw::Query query;
   query.name = u"Active";
-  query.tables = {{u"Customers"}};
-  query.columns = {{u"Name"}};
+  query.tables = {jw::QueryTable{.name = u"Customers", .alias = {}, .database = {}}};
+  query.columns = {jw::QueryColumn{.expression = u"Name", .alias = {}, .target = {}}};
   query.where = u"Active";
   db.queries = {query};
   return jw::WriteDatabase(db);

@@ -66,6 +66,7 @@ const FormatTable& Jet3Format() {
       .row_column_count_at = 0,
       .row_fixed_area = 1,
       .row_mask_fixed_only = false,
+      .row_jumps_next_to_mask = false,
       .rows_chained = false,
   };
   return kTable;
@@ -131,6 +132,7 @@ const FormatTable& Jet4Format() {
       .row_column_count_at = 0,
       .row_fixed_area = 2,
       .row_mask_fixed_only = false,
+      .row_jumps_next_to_mask = false,
       .rows_chained = false,
   };
   return kTable;
@@ -164,6 +166,7 @@ const FormatTable& Jet2Format() {
     jet2.row_column_count_at = kJet2RowFixedCount;
     jet2.row_fixed_area = kJet2RowFixedArea;
     jet2.row_mask_fixed_only = true;
+    jet2.row_jumps_next_to_mask = true;
     jet2.rows_chained = true;
     return jet2;
   }();

@@ -100,6 +100,9 @@ struct FormatTable {
   // byte holding columns 0-7, and a variable-length value of no bytes is
   // Null; else the mask covers every column, its first byte columns 0-7.
   bool row_mask_fixed_only;
+  // Jet 1/2: read back from the null mask, the jump table comes before the
+  // variable column count; else the count comes first.
+  bool row_jumps_next_to_mask;
   // Jet 1/2: a table's data pages are a chain from its header page, each
   // row begins with its length, and an entry of a page's row table says
   // whether it holds a row, a pointer to a moved row or the moved row; no

@@ -197,11 +197,14 @@ void ForEachJet2Page(const State& state, uint32_t table, VisitPage visit) {
 //   n-m-1 1  variable column count v
 //   n-m   m  null mask                 n-m      m  null mask
 //
-// Jet 1/2 rows (format.h) follow Jet 3's from their end, with two
+// Jet 1/2 rows (format.h) follow Jet 3's from their end, with three
 // differences: they begin with 0 u16 length, 2 u8 fixed-column count, 3 u8
 // variable-column count, the fixed-length area from 4; the null mask covers
 // the fixed-length columns only (m from the fixed-column count), its last
-// byte first.
+// byte first; the jump table lies between the mask and the variable column
+// count (n-m-j.. j bytes, then the count at n-m-j-1), as the long rows of
+// the real files show (their Long columns fall on whole values only so),
+// a dummy last entry holding the count.
 //
 // Null mask bit k (byte k/8, bit k%8) is column number k: 1 has a value, 0
 // is Null; a Boolean's value is its bit. Jet 3 offsets are one byte; the
@@ -250,12 +253,17 @@ class VariableOffsets {
                   std::vector<size_t>& stepped)
       : width_(format.row_variable_offset_size), offsets_(row) {
     const size_t count_size = format.row_variable_count_size;
-    row.Check(mask_start >= format.row_fixed_area + count_size);
-    const size_t count_at = mask_start - count_size;
-    count_ = row.Unsigned(count_at, count_size);
     size_t jumps = format.row_jump_table ? (row.size() - 1) / 256 : 0;
-    row.Check(count_at >= jumps + width_ * (count_ + 1));
-    const size_t table_end = count_at - jumps;
+    // Read back from the mask: the count, then the jump table (Jet 1/2:
+    // the jump table, then the count); then the offsets.
+    const size_t count_after = format.row_jumps_next_to_mask ? jumps : 0;
+    row.Check(mask_start >= format.row_fixed_area + count_size + count_after);
+    const size_t count_at = mask_start - count_after - count_size;
+    count_ = row.Unsigned(count_at, count_size);
+    const size_t jumps_end = format.row_jumps_next_to_mask ? mask_start : count_at;
+    const size_t jumps_before = format.row_jumps_next_to_mask ? 0 : jumps;
+    row.Check(count_at >= jumps_before + width_ * (count_ + 1));
+    const size_t table_end = count_at - jumps_before;
     const size_t table_start = table_end - width_ * (count_ + 1);
     offsets_ = row.Sub(table_start, table_end - table_start);
     if (table_start < jumps * 256) --jumps;  // the last jump entry is a dummy
@@ -263,7 +271,7 @@ class VariableOffsets {
     size_t jumps_used = 0;
     stepped.resize(count_ + 1);
     for (size_t i = 0; i <= count_; ++i) {
-      while (jumps_used < jumps && row.U8(count_at - 1 - jumps_used) == i) ++jumps_used;
+      while (jumps_used < jumps && row.U8(jumps_end - 1 - jumps_used) == i) ++jumps_used;
       stepped[i] = InPlace(i) + 256 * jumps_used;
     }
     stepped_ = &stepped;
