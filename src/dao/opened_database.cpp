@@ -292,13 +292,13 @@ const jet::TableDefinition& OpenedDatabase::ComplexTypeTable(uint32_t complex_id
   const auto row =
       std::find_if(complex_columns_->begin(), complex_columns_->end(),
                    [&](const ComplexColumnRow& r) { return r.complex_id == complex_id; });
-  if (row == complex_columns_->end()) Raise(FailureKind::kCorruptDatabase, file_.name());
+  if (row == complex_columns_->end()) Raise(FailureKind::kCorruptDatabase, name());
   for (size_t i = 0; i < tables_.size(); ++i) {
     if (tables_[i].type == kObjectLocalTable && tables_[i].id == row->type_table_id) {
       return *Table(i).definition;
     }
   }
-  Raise(FailureKind::kCorruptDatabase, file_.name());
+  Raise(FailureKind::kCorruptDatabase, name());
 }
 
 // The rows of a query are mostly stored together: runs of one ObjectId are
