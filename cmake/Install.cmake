@@ -1,6 +1,7 @@
 # Install rules: the program goes where a web server's CGI folder expects it,
-# as jetstruct.cgi, jetstruct-dump into bin/, and the server configurations
-# are written for the paths of that install.
+# as jetstruct.cgi, jetstruct-dump and jetstruct-sampledb (a small database to
+# open first) into bin/, and the server configurations are written for the
+# paths of that install.
 #
 #   cmake -S . -B build -DJETSTRUCT_ADMIN_MAIL_ADDRESS=webmaster@example.jp
 #   cmake --build build
@@ -38,6 +39,12 @@ install(PROGRAMS $<TARGET_FILE:jetstruct>
 # The command-line form of the same report, for shells and scripts.
 if(TARGET jetstruct-dump)
   install(PROGRAMS $<TARGET_FILE:jetstruct-dump>
+          DESTINATION ${CMAKE_INSTALL_BINDIR}
+          COMPONENT cgi)
+endif()
+# Something to open before a database of one's own is at hand.
+if(TARGET jetstruct-sampledb)
+  install(PROGRAMS $<TARGET_FILE:jetstruct-sampledb>
           DESTINATION ${CMAKE_INSTALL_BINDIR}
           COMPONENT cgi)
 endif()

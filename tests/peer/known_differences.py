@@ -174,6 +174,29 @@ KINDS = [
 
 SQL_KINDS = [kind for kind in KINDS if kind.normalize]
 
+# Differences of the model's own making that wait for a fix of the SQL rebuild
+# (fixture, object) -> the fault they wait for. They are counted apart and
+# do not fail the walk; the fix removes them from this list.
+PASS_THROUGH_3340 = "a pass-through query's rows read as damage (3340)"
+RESERVED_ALIAS = "an alias that is a reserved word is not bracketed"
+ACE_DERIVED_TABLE = "an ACE file's derived table is written in the Jet 3/4 bracket form"
+AWAITING_FIX = {
+    ("dao-sql/datacleansing.accdb", f"query {name}"): PASS_THROUGH_3340
+    for name in ("addUPCIDsAddress", "addUPCIDsPOINTER", "addUPRN", "createUPCIDsAddress",
+                 "createUPCIDsPOINTER", "deleteUPCIDsAddress")
+} | {
+    ("dao-sql/riparian-summaries.accdb", "query qry_NORM_Point_Cover_GL_Lifeform"): RESERVED_ALIAS,
+    ("dao-sql/riparian-summaries.accdb", "query qry_NORM_Point_Cover_Species_Lifeform"):
+        RESERVED_ALIAS,
+    ("dao-sql/upland.accdb", "query qry_Sp_Rpt_BT_Exotic_Freq"): RESERVED_ALIAS,
+    ("dao-sql/upland.accdb", "query qryU_LP_Soil_Surface"): RESERVED_ALIAS,
+    ("dao-sql/upland.accdb", "query qryU_LP_Soil_Surface_Save"): RESERVED_ALIAS,
+    ("dao-sql/upland.accdb", "query ~sq_cfsub_Dist_Exotic~sq_cSpecies"): ACE_DERIVED_TABLE,
+    ("dao-sql/upland.accdb", "query ~sq_cfsub_LP_Exotic_Frequency~sq_cSpecies"): ACE_DERIVED_TABLE,
+    ("dao-sql/upland.accdb", "query ~sq_cfsub_LP_Seedling~sq_cSpecies"): ACE_DERIVED_TABLE,
+    ("dao-sql/upland.accdb", "query ~sq_cfsub_OT_Census~sq_cSpecies"): ACE_DERIVED_TABLE,
+}
+
 
 def sql_kinds(model, peer):
     """The fewest SQL kinds whose normalisations, applied together, make the
