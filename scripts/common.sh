@@ -2,9 +2,9 @@
 # shellcheck shell=bash
 
 # What building and testing needs (the test build, the sanitized build, the
-# libFuzzer build, the cross-check against libmdb, and the server and browser
-# tests).
-TEST_PACKAGES=(cmake make g++ libc6-dev clang libclang-rt-14-dev lighttpd apache2 nginx fcgiwrap
+# libFuzzer build and its symbolizer, the cross-check against libmdb, and the
+# server and browser tests).
+TEST_PACKAGES=(cmake make g++ libc6-dev clang libclang-rt-14-dev llvm-14 lighttpd apache2 nginx fcgiwrap
                chromium fonts-noto-cjk curl
                libgtest-dev libgmock-dev libbenchmark-dev mdbtools mdbtools-dev python3)
 # What the quick tier needs: the build and its unit and fixture tests.
