@@ -367,7 +367,9 @@ const StoredQuery& OpenedDatabase::Query(size_t position) const {
     stored_queries_[position] = std::make_unique<const StoredQuery>(
         RebuildQuery(entry.name, entry.flags, QueryRows(entry.id),
                      file_.header().format == jet::Format::kJet2 ? EmptySelect::kEmptyList
-                                                                 : EmptySelect::kCorrupt));
+                                                                 : EmptySelect::kCorrupt,
+                     file_.header().format == jet::Format::kAce ? DerivedTables::kParenthesized
+                                                                : DerivedTables::kBracketed));
   }
   return *stored_queries_[position];
 }

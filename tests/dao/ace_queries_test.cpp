@@ -48,12 +48,12 @@ INSTANTIATE_TEST_SUITE_P(
         // A subform's source: a derived table and the link field's parameter.
         AceQueryCase{"SubformSource", "netkawai/Northwind.accdb", u"~sq_cHome~sq_csbfActiveOrders",
                      u"PARAMETERS __cboCurrentEmployee Value;\r\nSELECT DISTINCTROW *\r\n"
-                     u"FROM [SELECT Orders.[Order ID], Orders.[Employee ID], Orders.[Customer ID], "
+                     u"FROM (SELECT Orders.[Order ID], Orders.[Employee ID], Orders.[Customer ID], "
                      u"Orders.[Order Date], Orders.Taxes, [Order Price Totals].[Price Total], "
                      u"Customers.Company, Orders.[Status ID] FROM Customers INNER JOIN (Orders "
                      u"INNER JOIN [Order Price Totals] ON Orders.[Order ID]=[Order Price "
                      u"Totals].OrderID) ON Customers.ID=Orders.[Customer ID] WHERE ((Not "
-                     u"(Orders.[Status ID])=3)) ORDER BY Orders.[Order Date] DESC]. AS Home\r\n"
+                     u"(Orders.[Status ID])=3)) ORDER BY Orders.[Order Date] DESC)  AS Home\r\n"
                      u"WHERE ([__cboCurrentEmployee] = [Employee ID]);\r\n"},
         // Its row 12 names the hidden query that expands .Value.
         AceQueryCase{"MultiValuedReference", "solondon/DAOExamples_2007.accdb", u"qryMVExample2",

@@ -173,6 +173,10 @@ class Comparison:
         context = {"model_item": model, "peer_item": peer}
         if self.failed(obj, model, **context):
             return
+        if peer["sql"] is None:
+            # the peer could not rebuild the query: nothing of it to compare
+            self.add(obj, "read", "read", f"failure {peer.get('sqlError')}", **context)
+            return
         self.same(obj, "Type", model["type"], peer["type"], **context)
         self.same(obj, "SQL", model["sql"], access_sql(peer["sql"], peer["type"]), **context)
         if peer["connect"] is not None:

@@ -67,6 +67,12 @@ def unknown_complex_type(d):
     return d.what == "Type" and field.get("complexType") == "UNSUPPORTED" and d.model == 18
 
 
+def pass_through_unread(d):
+    query, peer_query = d.context.get("model_item", {}), d.context.get("peer_item", {})
+    return (d.what == "read" and d.object.startswith("query ") and d.model == "read"
+            and query.get("type") == 144 and peer_query.get("typeName") == "UNKNOWN")
+
+
 def on_both(pattern, replace, flags=0):
     expression = re.compile(pattern, flags)
     return lambda model, peer: (expression.sub(replace, model), expression.sub(replace, peer))
@@ -87,13 +93,22 @@ def unbracketed_unless_ascii(match):
     return match.group(0) if name.isascii() and name.isalnum() else name
 
 
-def join_conditions_reversed(model, peer):
-    """The peer's text with the conditions of each join that has several
-    ("ON (a) AND (b)") in the reverse order."""
-    join = re.compile(r"ON \(([^()]*)\)((?: AND \([^()]*\))+)")
-    reverse = lambda m: "ON (" + ") AND (".join(
-        reversed([m.group(1)] + re.findall(r" AND \(([^()]*)\)", m.group(2)))) + ")"
-    return model, join.sub(reverse, peer)
+def derived_tables_bracketed(model, peer):
+    """The model's text with each derived table of the ACE form
+    "(SELECT ...)  AS alias" in the Jet form "[SELECT ...]. AS alias"."""
+    out, end = [], 0
+    for close in (m.start() for m in re.finditer(r"\)  AS ", model)):
+        depth, open_at = 0, close
+        while open_at >= end:
+            depth += {")": 1, "(": -1}.get(model[open_at], 0)
+            if depth == 0:
+                break
+            open_at -= 1
+        if open_at < end:
+            return model, peer
+        out.append(model[end:open_at] + "[" + model[open_at + 1:close] + "]. AS ")
+        end = close + len(")  AS ")
+    return "".join(out) + model[end:], peer
 
 
 def parameters_unbracketed(model, peer):
@@ -127,6 +142,10 @@ KINDS = [
          "a calculated field's Size is that of its result type; Jackcess gives the stored length, "
          "23 bytes more than the result's",
          matches=calculated_size),
+    Kind("pass-through-no-records",
+         "a pass-through query that returns no records (type row code 10, catalog type 144): "
+         "Jackcess knows no such code and gives no text; the model reads it as DAO does",
+         matches=pass_through_unread),
     Kind("unknown-complex-type",
          "a complex column whose type table holds no value of a type DAO names: the model answers "
          "the type byte 18, Jackcess UNSUPPORTED",
@@ -159,13 +178,19 @@ KINDS = [
          "nothing",
          normalize=on_model(r"^DELETE \*(?=\r\n)", "DELETE ", re.M)),
     Kind("sql-union-blank-line",
-         "Jackcess trims the line breaks that end a union part; Access keeps a blank line the "
-         "author left before UNION",
-         normalize=on_model(r"(?:\r\n)+(?=UNION )", "\r\n")),
-    Kind("sql-join-condition-order",
-         "a join of several conditions: the model writes them in the order of their rows, "
-         "Jackcess last row first; nothing settles which order Access shows (decided)",
-         normalize=join_conditions_reversed),
+         "Jackcess trims the blanks and line breaks around a union part; Access keeps them as the "
+         "author left them before and after UNION",
+         normalize=lambda model, peer: on_model(r"(?<=UNION ALL)(?:\r\n)+|(?<=UNION)(?:\r\n)+",
+                                                "\r\n")(*on_both(r"[ \t]*(?:\r\n)+(?=UNION )",
+                                                                  "\r\n")(model, peer))),
+    Kind("sql-derived-table-form",
+         "Jackcess writes every derived table [SELECT ...]. AS alias, as Jet 3 and 4 do; the ACE "
+         "engine, the only one that opens an ACE file, writes (SELECT ...)  AS alias",
+         normalize=derived_tables_bracketed),
+    Kind("sql-reserved-word-name",
+         "Jackcess leaves bare a name that is a reserved word of the engine's SQL; Access brackets "
+         "it (AS [Year], AS [Transaction])",
+         normalize=on_model(r"\[(Year|Month|Day|Transaction)\]", r"\1", re.I)),
     Kind("sql-stored-nul",
          "Jackcess keeps the NUL that ends the stored text of a data-definition or pass-through "
          "query; DAO's text ends before it",

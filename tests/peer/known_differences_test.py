@@ -34,11 +34,8 @@ SQL_CASES = [
     ("two departures", "PARAMETERS [a b] Long;\r\nUPDATE t SET t.x = [a b];\r\n",
      "PARAMETERS a b Long;\r\nUPDATE t\r\nSET t.x = [a b];\r\n",
      ["sql-update-set", "sql-parameter-brackets"]),
-    ("join conditions in reverse", "SELECT *\r\nFROM a INNER JOIN b ON (a.x = b.x) AND "
+    ("join conditions in another order", "SELECT *\r\nFROM a INNER JOIN b ON (a.x = b.x) AND "
      "(a.y = b.y);\r\n", "SELECT *\r\nFROM a INNER JOIN b ON (a.y = b.y) AND (a.x = b.x);\r\n",
-     ["sql-join-condition-order"]),
-    ("join conditions changed", "SELECT *\r\nFROM a INNER JOIN b ON (a.x = b.x) AND "
-     "(a.y = b.y);\r\n", "SELECT *\r\nFROM a INNER JOIN b ON (a.y = b.x) AND (a.x = b.x);\r\n",
      []),
 ]
 
@@ -78,6 +75,11 @@ OBJECT_CASES = [
      []),
     ("unsupported complex", "table t field x", "Type", 18, "complex UNSUPPORTED",
      {"peer_item": {"complexType": "UNSUPPORTED"}}, ["unknown-complex-type"]),
+    ("pass-through unread", "query q", "read", "read", "failure java.lang.Unsupported",
+     {"model_item": {"type": 144}, "peer_item": {"typeName": "UNKNOWN"}},
+     ["pass-through-no-records"]),
+    ("select unread", "query q", "read", "read", "failure java.lang.Unsupported",
+     {"model_item": {"type": 0}, "peer_item": {"typeName": "UNKNOWN"}}, []),
     ("multi-valued answered 18", "table t field x", "Type", 18, 104,
      {"peer_item": {"complexType": "MULTI_VALUE"}}, []),
 ]

@@ -16,7 +16,9 @@
 // - data-definition and pass-through queries are the stored text alone, up
 //   to its terminating NUL, with nothing added;
 // - forms of single clauses: joins nested as stored, "A INNER JOIN (B INNER
-//   JOIN C ON ...) ON ...", several conditions of one join "(c1) AND (c2)";
+//   JOIN C ON ...) ON ...", several conditions of one join "(c2) AND (c1)",
+//   last row first, as every join of several conditions in Access's exported
+//   texts has them;
 //   "SELECT DISTINCTROW TOP 10"; "INSERT INTO t ( a, b )"; "VALUES (1, 2)";
 //   "PARAMETERS [p] Text ( 255 ), q Long;" on a line of its own.
 //
@@ -24,7 +26,7 @@
 //
 //   Attribute  kind             Name1          Name2          Expression     Flag
 //   0          start marker
-//   1          query type       target table / target db path target db type type code 1..9
+//   1          query type       target table / target db path target db type type code 1..10
 //                               connect string                / stored text
 //   2          parameter        name                                         data type
 //   3          select options   TOP value                                    option bits
@@ -91,14 +93,15 @@ constexpr std::u16string_view kUnionRightPart = u"X7YZ_____2";
 
 constexpr std::u16string_view kLineBreak = u"\r\n";
 
-// The type code of the type row, as the DAO type it stands for.
-constexpr std::array<int16_t, 10> kTypeByCode = {
+// The type code of the type row, as the DAO type it stands for: 10 is a
+// pass-through query that returns no records (catalog type 144).
+constexpr std::array<int16_t, 11> kTypeByCode = {
     -1,           kQuerySelect,   kQueryMakeTable, kQueryAppend,         kQueryUpdate,
-    kQueryDelete, kQueryCrosstab, kQueryDDL,       kQuerySQLPassThrough, kQuerySetOperation};
+    kQueryDelete, kQueryCrosstab, kQueryDDL,       kQuerySQLPassThrough, kQuerySetOperation,
+    kQuerySPTBulk};
 
 bool IsKnownType(int32_t type) {
-  return type == kQuerySPTBulk ||
-         std::find(kTypeByCode.begin() + 1, kTypeByCode.end(), type) != kTypeByCode.end();
+  return std::find(kTypeByCode.begin() + 1, kTypeByCode.end(), type) != kTypeByCode.end();
 }
 
 // Jet's names for parameter data types, by the type code of the row.
@@ -144,21 +147,20 @@ char16_t FoldCase(char16_t c) { return (c >= u'a' && c <= u'z') ? c - u'a' + u'A
 
 // Words of Jet's SQL grammar: a name spelled like one would not read back
 // as a name, so it is bracketed too ("AS [desc]", "AS [Group]" in Access's
-// own texts). Sorted, upper case.
+// own texts). With them the words of the engine's list of reserved SQL
+// words that Access's own texts show bracketed as names ("AS [Year]",
+// "AS [Month]", "AS [Day]", "AS [Transaction]"). Sorted, upper case.
 constexpr std::u16string_view kSqlKeywords[] = {
-    u"ALL",       u"ALTER",      u"AND",         u"ANY",        u"AS",       u"ASC",    u"BETWEEN",
-    u"BY",        u"COLUMN",     u"CONSTRAINT",  u"CREATE",     u"DATABASE", u"DELETE", u"DESC",
-    u"DISALLOW",  u"DISTINCT",   u"DISTINCTROW", u"DROP",       u"EQV",      u"EXISTS", u"FOREIGN",
-    u"FROM",      u"GROUP",      u"HAVING",      u"IGNORE",     u"IMP",      u"IN",     u"INDEX",
-    u"INNER",     u"INSERT",     u"INTO",        u"IS",         u"JOIN",     u"KEY",    u"LEFT",
-    u"LIKE",      u"MOD",        u"NOT",         u"NULL",       u"ON",       u"OPTION", u"OR",
-    u"ORDER",     u"OUTER",      u"OWNERACCESS", u"PARAMETERS", u"PERCENT",  u"PIVOT",  u"PRIMARY",
-    u"PROCEDURE", u"REFERENCES", u"RIGHT",       u"SELECT",     u"SET",      u"SOME",   u"TABLE",
-    u"TOP",       u"TRANSFORM",  u"UNION",       u"UNIQUE",     u"UPDATE",   u"VALUES", u"WHERE",
-    u"WITH",      u"XOR",
+    u"ALL", u"ALTER", u"AND", u"ANY", u"AS", u"ASC", u"BETWEEN", u"BY", u"COLUMN", u"CONSTRAINT",
+    u"CREATE", u"DATABASE", u"DAY", u"DELETE", u"DESC", u"DISALLOW", u"DISTINCT",
+    u"DISTINCTROW", u"DROP", u"EQV", u"EXISTS", u"FOREIGN", u"FROM", u"GROUP", u"HAVING", u"IGNORE", u"IMP", u"IN", u"INDEX", u"INNER", u"INSERT", u"INTO", u"IS", u"JOIN", u"KEY",
+    u"LEFT", u"LIKE", u"MOD", u"MONTH", u"NOT", u"NULL", u"ON", u"OPTION", u"OR", u"ORDER",
+    u"OUTER", u"OWNERACCESS", u"PARAMETERS", u"PERCENT", u"PIVOT", u"PRIMARY", u"PROCEDURE",
+    u"REFERENCES", u"RIGHT", u"SELECT", u"SET", u"SOME", u"TABLE", u"TOP", u"TRANSACTION",
+    u"TRANSFORM", u"UNION", u"UNIQUE", u"UPDATE", u"VALUES", u"WHERE", u"WITH", u"XOR", u"YEAR",
 };
 
-constexpr size_t kLongestSqlKeyword = 11;  // "DISTINCTROW", "OWNERACCESS"
+constexpr size_t kLongestSqlKeyword = 11;  // "DISTINCTROW", "OWNERACCESS", "TRANSACTION"
 
 bool IsSqlKeyword(std::u16string_view name) {
   if (name.size() > kLongestSqlKeyword) return false;
@@ -266,16 +268,21 @@ const std::optional<std::u16string_view>& TableKey(const QueryRow& row) {
   return row.name2 ? row.name2 : row.name1;
 }
 
-// A table of the FROM list: "[SELECT ...]. AS alias" for a derived table
-// (its query text in Expression), else its name, and " AS alias".
-void AppendTable(std::u16string& out, const QueryRow& row) {
-  if (row.expression) {
+// A table of the FROM list: a derived table (its query text in Expression)
+// as "[SELECT ...]. AS alias" or "(SELECT ...)  AS alias", else its name,
+// and " AS alias".
+void AppendTable(std::u16string& out, const QueryRow& row, DerivedTables derived_tables) {
+  const bool parenthesized = row.expression && derived_tables == DerivedTables::kParenthesized;
+  if (parenthesized) {
+    out.push_back(u'(');
+    out.append(*row.expression).push_back(u')');
+  } else if (row.expression) {
     AppendName(out, *row.expression);
     out.push_back(u'.');
   }
   if (row.name1) AppendQualifiedName(out, *row.name1);
   if (row.name2) {
-    out.append(u" AS "sv);
+    out.append(parenthesized ? u"  AS "sv : u" AS "sv);
     AppendName(out, *row.name2);
   }
 }
@@ -286,7 +293,8 @@ void AppendTable(std::u16string& out, const QueryRow& row) {
 // between tables already joined adds to an existing ON condition.
 class FromList {
  public:
-  FromList(RowSpan tables, RowSpan joins, std::u16string_view query_name);
+  FromList(RowSpan tables, RowSpan joins, std::u16string_view query_name,
+           DerivedTables derived_tables);
   bool empty() const { return tops_.empty(); }
   void AppendText(std::u16string& out) const;
 
@@ -304,15 +312,18 @@ class FromList {
   void AppendSource(std::u16string& out, int source, bool outermost) const;
 
   std::u16string_view query_name_;
+  DerivedTables derived_tables_;
   std::vector<Source> sources_;
   std::vector<int> tops_;  // the list's items, in order
   // Conditions after a join's first, in the order of their rows: the join
-  // (its place in sources_) and the condition.
+  // (its place in sources_) and the condition. Access writes a join's
+  // conditions last row first.
   std::vector<std::pair<int, std::u16string_view>> more_conditions_;
 };
 
-FromList::FromList(RowSpan tables, RowSpan joins, std::u16string_view query_name)
-    : query_name_(query_name) {
+FromList::FromList(RowSpan tables, RowSpan joins, std::u16string_view query_name,
+                   DerivedTables derived_tables)
+    : query_name_(query_name), derived_tables_(derived_tables) {
   if (joins.size() > kMaxQueryJoins) {
     Raise(FailureKind::kQueryTooComplex);
   }
@@ -398,7 +409,7 @@ int FromList::TopHolding(std::u16string_view name) const {
 void FromList::AppendSource(std::u16string& out, int index, bool outermost) const {
   const Source& source = sources_[index];
   if (source.left < 0) {
-    AppendTable(out, *source.row);
+    AppendTable(out, *source.row, derived_tables_);
     return;
   }
   if (!outermost) out.push_back(u'(');
@@ -408,11 +419,14 @@ void FromList::AppendSource(std::u16string& out, int index, bool outermost) cons
   out.append(u" ON "sv);
   const bool several = std::any_of(more_conditions_.begin(), more_conditions_.end(),
                                    [&](const auto& condition) { return condition.first == index; });
-  if (several) out.push_back(u'(');
-  out.append(*source.row->expression);
-  for (const auto& [join, condition] : more_conditions_) {
-    if (join == index) out.append(u") AND ("sv).append(condition);
+  if (several) {
+    out.push_back(u'(');
+    for (auto condition = more_conditions_.rbegin(); condition != more_conditions_.rend();
+         ++condition) {
+      if (condition->first == index) out.append(condition->second).append(u") AND ("sv);
+    }
   }
+  out.append(*source.row->expression);
   if (several) out.push_back(u')');
   if (!outermost) out.push_back(u')');
 }
@@ -427,7 +441,7 @@ void FromList::AppendText(std::u16string& out) const {
 class QueryRebuilder {
  public:
   QueryRebuilder(std::u16string_view name, int32_t object_flags, std::span<const QueryRow> rows,
-                 EmptySelect empty_select);
+                 EmptySelect empty_select, DerivedTables derived_tables);
   QueryRebuilder(const QueryRebuilder&) = delete;  // by_kind_ points into sorted_
   QueryRebuilder& operator=(const QueryRebuilder&) = delete;
   StoredQuery Rebuild() const;
@@ -469,6 +483,7 @@ class QueryRebuilder {
   std::u16string_view name_;
   std::span<const QueryRow> rows_;
   EmptySelect empty_select_;
+  DerivedTables derived_tables_;
   RowList sorted_;  // every row, by kind, each kind in its Order
   std::array<RowSpan, kSlots> by_kind_;
   const QueryRow* type_row_ = nullptr;
@@ -477,8 +492,9 @@ class QueryRebuilder {
 };
 
 QueryRebuilder::QueryRebuilder(std::u16string_view name, int32_t object_flags,
-                               std::span<const QueryRow> rows, EmptySelect empty_select)
-    : name_(name), rows_(rows), empty_select_(empty_select) {
+                               std::span<const QueryRow> rows, EmptySelect empty_select,
+                               DerivedTables derived_tables)
+    : name_(name), rows_(rows), empty_select_(empty_select), derived_tables_(derived_tables) {
   if (rows.size() > kMaxQueryRows) Raise(FailureKind::kQueryTooComplex);
   if (rows.empty()) Raise(FailureKind::kQueryCorrupt, name_);
   // The rows by kind, each kind's in the order of their Order counter, as
@@ -619,7 +635,7 @@ void QueryRebuilder::AppendSelect(std::u16string& out, std::u16string_view verb,
     AppendSourceDatabase(out, into->name2, into->expression);
   }
 
-  const FromList from(RowsOf(kTableRow), RowsOf(kJoinRow), name_);
+  const FromList from(RowsOf(kTableRow), RowsOf(kJoinRow), name_, derived_tables_);
   if (!from.empty()) {
     out.append(kLineBreak).append(u"FROM "sv);
     from.AppendText(out);
@@ -702,7 +718,7 @@ void QueryRebuilder::WriteCrosstab(std::u16string& out) const {
 
 // UPDATE tables SET target = value, ... / WHERE ...
 void QueryRebuilder::WriteUpdate(std::u16string& out) const {
-  const FromList tables(RowsOf(kTableRow), RowsOf(kJoinRow), name_);
+  const FromList tables(RowsOf(kTableRow), RowsOf(kJoinRow), name_, derived_tables_);
   const RowSpan assignments = RowsOf(kColumnRow);
   if (tables.empty() || assignments.empty()) Raise(FailureKind::kQueryCorrupt, name_);
   out.append(u"UPDATE "sv);
@@ -827,8 +843,9 @@ StoredQuery QueryRebuilder::Rebuild() const {
 }  // namespace
 
 StoredQuery RebuildQuery(std::u16string_view name, int32_t object_flags,
-                         std::span<const QueryRow> rows, EmptySelect empty_select) {
-  return QueryRebuilder(name, object_flags, rows, empty_select).Rebuild();
+                         std::span<const QueryRow> rows, EmptySelect empty_select,
+                         DerivedTables derived_tables) {
+  return QueryRebuilder(name, object_flags, rows, empty_select, derived_tables).Rebuild();
 }
 
 }  // namespace jetstruct::dbmodel

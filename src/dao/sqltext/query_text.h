@@ -77,10 +77,18 @@ struct StoredQuery {
 // rows, but for the files of Access 1.x and 2.0, which save a query that
 // names its tables and no field yet: there it reads as written, with an
 // empty column list (EmptySelect::kEmptyList).
+//
+// A derived table (a SELECT in the FROM list) is written as the engine that
+// opens the file writes it: Jet 3 and 4 (Access 97 to 2003) as
+// "[SELECT ...]. AS alias" (DerivedTables::kBracketed), the ACE engine of
+// Access 2007 and later, the only one that opens an ACE file, as
+// "(SELECT ...)  AS alias" with two blanks (DerivedTables::kParenthesized).
 enum class EmptySelect { kCorrupt, kEmptyList };
+enum class DerivedTables { kBracketed, kParenthesized };
 StoredQuery RebuildQuery(std::u16string_view name, int32_t object_flags,
                          std::span<const QueryRow> rows,
-                         EmptySelect empty_select = EmptySelect::kCorrupt);
+                         EmptySelect empty_select = EmptySelect::kCorrupt,
+                         DerivedTables derived_tables = DerivedTables::kBracketed);
 
 }  // namespace jetstruct::dbmodel
 

@@ -115,7 +115,7 @@ const TextCase kTextCases[] = {
       {.attribute = kColumn, .name1 = u"Group", .expression = u"T.g", .flag = 0},
       {.attribute = kColumn, .name1 = u"Year", .expression = u"Year([D])", .flag = 0}},
      u"SELECT DISTINCT Table1.id, Table1.col AS [Some.Alias], [Cost]/1.22 AS [Ex Tax], "
-     u"[Cost]-[Tax] AS GST, T.d AS [desc], T.g AS [Group], Year([D]) AS Year\r\n"
+     u"[Cost]-[Tax] AS GST, T.d AS [desc], T.g AS [Group], Year([D]) AS [Year]\r\n"
      u"FROM Table1;\r\n",
      kQuerySelect},
     {"KeywordAliasesInAnyCase", 0,
@@ -250,7 +250,7 @@ const TextCase kTextCases[] = {
       {.attribute = kJoin, .name1 = u"table3", .name2 = u"TABLE2",
        .expression = u"Table3.col1 = Table2.col2", .flag = 1}},
      u"SELECT DISTINCT Table1.*\r\nFROM (Table1 LEFT JOIN Table3 ON Table1.col1 = Table3.col1) "
-     u"INNER JOIN Table2 ON (Table3.col1 = Table2.col1) AND (Table3.col1 = Table2.col2);\r\n",
+     u"INNER JOIN Table2 ON (Table3.col1 = Table2.col2) AND (Table3.col1 = Table2.col1);\r\n",
      kQuerySelect},
     {"JoinsNestedOnTheRight", 0,
      {{.attribute = kType, .flag = 1}, {.attribute = kOptions, .flag = 8},
@@ -282,7 +282,7 @@ const TextCase kTextCases[] = {
       {.attribute = kJoin, .name1 = u"A", .name2 = u"B", .expression = u"A.x = B.x", .flag = 2},
       {.attribute = kJoin, .name1 = u"B", .name2 = u"C", .expression = u"B.y = C.y", .flag = 1},
       {.attribute = kJoin, .name1 = u"A", .name2 = u"B", .expression = u"A.z = B.z", .flag = 2}},
-     u"SELECT *\r\nFROM (A LEFT JOIN B ON (A.x = B.x) AND (A.z = B.z)) INNER JOIN C ON "
+     u"SELECT *\r\nFROM (A LEFT JOIN B ON (A.z = B.z) AND (A.x = B.x)) INNER JOIN C ON "
      u"B.y = C.y;\r\n",
      kQuerySelect},
     {"RightJoinAndSelfJoinAlias", 0,
@@ -411,6 +411,49 @@ const TextCase kTextCases[] = {
     {"PassThroughReturningNoRecords", 144,
      {{.attribute = kType, .name1 = u"ODBC;", .expression = u"DELETE FROM t", .flag = 8}},
      u"DELETE FROM t", kQuerySPTBulk, u"ODBC;", false},
+    // As Access saves one (datacleansing.accdb's addUPCIDsAddress): type
+    // code 10, and the catalog's 144; its export says ReturnsRecords 0.
+    {"PassThroughOfTypeCodeTen", 144,
+     {{.attribute = 0, .flag = 0}, kEnd,
+      {.attribute = kType, .name1 = u"ODBC;DSN=address;DATABASE=Address",
+       .expression = u"Update D set a = 1Update D set b = 2", .flag = 10}},
+     u"Update D set a = 1Update D set b = 2", kQuerySPTBulk, u"ODBC;DSN=address;DATABASE=Address",
+     false},
+    {"PassThroughOfTypeCodeTenInASelectCatalogRow", 0,
+     {{.attribute = kType, .name1 = u"ODBC;", .expression = u"DROP TABLE t", .flag = 10}},
+     u"DROP TABLE t", kQuerySPTBulk, u"ODBC;", false},
+    // wq-qaqc.accdb's qry_NCPN_UTE_pH_WT_Ammonia: Access writes a join's
+    // conditions last row first.
+    {"JoinOfThreeConditionsLastRowFirst", 0,
+     {{.attribute = kType, .flag = 1}, {.attribute = kOptions, .flag = 1},
+      {.attribute = kTable, .name1 = u"a"}, {.attribute = kTable, .name1 = u"b"},
+      {.attribute = kJoin, .name1 = u"a", .name2 = u"b", .expression = u"a.x = b.x", .flag = 1},
+      {.attribute = kJoin, .name1 = u"a", .name2 = u"b", .expression = u"a.y = b.y", .flag = 1},
+      {.attribute = kJoin, .name1 = u"a", .name2 = u"b", .expression = u"a.z = b.z", .flag = 1}},
+     u"SELECT *\r\nFROM a INNER JOIN b ON (a.z = b.z) AND (a.y = b.y) AND (a.x = b.x);\r\n",
+     kQuerySelect},
+    // Names that are reserved words of the engine's SQL, as Access's own
+    // texts bracket them; others of the same look stay bare.
+    {"ReservedWordAliases", 0,
+     {{.attribute = kType, .flag = 1}, {.attribute = kTable, .name1 = u"T"},
+      {.attribute = kColumn, .name1 = u"Year", .expression = u"Year([Start_Date])", .flag = 0},
+      {.attribute = kColumn, .name1 = u"month", .expression = u"Month(T.d)", .flag = 0},
+      {.attribute = kColumn, .name1 = u"Day", .expression = u"Day(T.d)", .flag = 0},
+      {.attribute = kColumn, .name1 = u"Transaction", .expression = u"\"Sale\"", .flag = 0},
+      {.attribute = kColumn, .name1 = u"Status", .expression = u"T.s", .flag = 0},
+      {.attribute = kColumn, .name1 = u"Years", .expression = u"T.y", .flag = 0}},
+     u"SELECT Year([Start_Date]) AS [Year], Month(T.d) AS [month], Day(T.d) AS [Day], "
+     u"\"Sale\" AS [Transaction], T.s AS Status, T.y AS Years\r\nFROM T;\r\n",
+     kQuerySelect},
+    // riparian-summaries.accdb keeps a lone CR inside a column's expression;
+    // Access's export writes it as stored (\015 alone).
+    {"LoneCarriageReturnAsStored", 0,
+     {{.attribute = kType, .flag = 1}, {.attribute = kTable, .name1 = u"T"},
+      {.attribute = kColumn, .name1 = u"NumALL", .expression = u"IIF(COUNT(a) \r>1, 1, 0)",
+       .flag = 0},
+      {.attribute = kWhere, .expression = u"a\r\r\n= 1"}},
+     u"SELECT IIF(COUNT(a) \r>1, 1, 0) AS NumALL\r\nFROM T\r\nWHERE a\r\r\n= 1;\r\n",
+     kQuerySelect},
     {"TypeRowDecidesWhenTheCatalogSaysSelect", 8,
      {{.attribute = kType, .flag = 5}, {.attribute = kOptions, .flag = 1},
       {.attribute = kTable, .name1 = u"Categories"}},
@@ -649,6 +692,46 @@ std::vector<Row> JoinChain(size_t joins, std::vector<std::u16string>& names) {
   }
   return rows;
 }
+
+// A derived table in the form of the engine that opens the file: Jet 3 and
+// 4 "[SELECT ...]. AS alias", ACE "(SELECT ...)  AS alias" (upland.accdb's
+// Populate_ShrubExclusionList_group1, wq-qaqc.accdb's
+// qry_CAB_Visit_Count_Period_of_Record).
+struct DerivedTableCase {
+  const char* name;
+  DerivedTables form;
+  std::u16string_view alias;
+  std::u16string sql;
+};
+
+class DerivedTableTest : public testing::TestWithParam<DerivedTableCase> {};
+
+TEST_P(DerivedTableTest, TakesTheFormOfTheEngine) {
+  const DerivedTableCase& c = GetParam();
+  const StoredRows rows = Store({{.attribute = kType, .flag = 1},
+                                 {.attribute = kTable, .name2 = c.alias,
+                                  .expression = u"SELECT 'A' AS c FROM OneRow\r\nUNION ALL\r\n"
+                                                u"SELECT 'B' AS c FROM OneRow"},
+                                 {.attribute = kColumn, .name1 = u"n", .expression = u"Count(*)",
+                                  .flag = 0}});
+  EXPECT_EQ(RebuildQuery(u"Q", 0, rows.rows, EmptySelect::kCorrupt, c.form).sql, c.sql);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Forms, DerivedTableTest,
+    testing::Values(
+        DerivedTableCase{"AceAnonymous", DerivedTables::kParenthesized, u"%$##@_Alias",
+                         u"SELECT Count(*) AS n\r\nFROM (SELECT 'A' AS c FROM OneRow\r\nUNION "
+                         u"ALL\r\nSELECT 'B' AS c FROM OneRow)  AS [%$##@_Alias];\r\n"},
+        DerivedTableCase{"AceNamed", DerivedTables::kParenthesized, u"Station_Visits",
+                         u"SELECT Count(*) AS n\r\nFROM (SELECT 'A' AS c FROM OneRow\r\nUNION "
+                         u"ALL\r\nSELECT 'B' AS c FROM OneRow)  AS Station_Visits;\r\n"},
+        DerivedTableCase{"JetAnonymous", DerivedTables::kBracketed, u"%$##@_Alias",
+                         u"SELECT Count(*) AS n\r\nFROM [SELECT 'A' AS c FROM OneRow\r\nUNION "
+                         u"ALL\r\nSELECT 'B' AS c FROM OneRow]. AS [%$##@_Alias];\r\n"}),
+    [](const testing::TestParamInfo<DerivedTableCase>& info) {
+      return std::string(info.param.name);
+    });
 
 TEST(QueryTextTest, DeepestJoinChainNests) {
   std::vector<std::u16string> names;
