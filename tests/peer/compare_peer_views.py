@@ -266,27 +266,19 @@ def main():
 
     counts = collections.Counter()
     unexplained = 0
-    awaiting = collections.Counter()
     for difference in differences:
         kinds = known_differences.classify(difference)
-        fault = known_differences.AWAITING_FIX.get((difference.fixture, difference.object))
-        if fault and not kinds:
-            awaiting[fault] += 1
-            verdict = f"awaits a fix: {fault}"
-        else:
-            counts.update(kinds)
-            unexplained += not kinds
-            verdict = " + ".join(kinds) if kinds else "UNEXPLAINED"
+        counts.update(kinds)
+        unexplained += not kinds
         print(f"{difference.fixture} | {difference.object} | {difference.what} | "
-              f"model {shown(difference.model)} | peer {shown(difference.peer)} | {verdict}")
+              f"model {shown(difference.model)} | peer {shown(difference.peer)} | "
+              f"{' + '.join(kinds) if kinds else 'UNEXPLAINED'}")
 
     print(f"\n{len(fixtures)} fixtures with a peer view, {len(differences)} differences\n")
     width = max([len("unexplained")] + [len(kind.id) for kind in known_differences.KINDS])
     print(f"{'kind':<{width}}  count  explanation")
     for kind in known_differences.KINDS:
         print(f"{kind.id:<{width}}  {counts[kind.id]:5}  {kind.explanation}")
-    for fault, count in awaiting.items():
-        print(f"{'awaits a fix':<{width}}  {count:5}  {fault}")
     print(f"{'unexplained':<{width}}  {unexplained:5}")
     return 1 if unexplained else 0
 

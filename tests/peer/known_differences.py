@@ -93,6 +93,23 @@ def unbracketed_unless_ascii(match):
     return match.group(0) if name.isascii() and name.isalnum() else name
 
 
+def select_list_as_set(text):
+    """The text with the columns of its first SELECT line in sorted order
+    (split at the commas outside parentheses)."""
+    match = re.match(r"((?:PARAMETERS [^\r]*\r\n)?SELECT (?:DISTINCT |DISTINCTROW )?)([^\r]*)", text)
+    if not match:
+        return text
+    columns, depth, start = [], 0, 0
+    listed = match.group(2)
+    for at, character in enumerate(listed):
+        depth += {"(": 1, ")": -1}.get(character, 0)
+        if character == "," and depth == 0:
+            columns.append(listed[start:at].strip())
+            start = at + 1
+    columns.append(listed[start:].strip())
+    return match.group(1) + ", ".join(sorted(columns)) + text[match.end():]
+
+
 def derived_tables_bracketed(model, peer):
     """The model's text with each derived table of the ACE form
     "(SELECT ...)  AS alias" in the Jet form "[SELECT ...]. AS alias"."""
@@ -191,6 +208,10 @@ KINDS = [
          "Jackcess leaves bare a name that is a reserved word of the engine's SQL; Access brackets "
          "it (AS [Year], AS [Transaction])",
          normalize=on_model(r"\[(Year|Month|Day|Transaction)\]", r"\1", re.I)),
+    Kind("sql-column-order",
+         "Jackcess writes a select's columns in the order their rows are stored; the model in the "
+         "order of their Order counter, as Jet keeps them",
+         normalize=lambda model, peer: (select_list_as_set(model), select_list_as_set(peer))),
     Kind("sql-stored-nul",
          "Jackcess keeps the NUL that ends the stored text of a data-definition or pass-through "
          "query; DAO's text ends before it",
@@ -199,28 +220,6 @@ KINDS = [
 
 SQL_KINDS = [kind for kind in KINDS if kind.normalize]
 
-# Differences of the model's own making that wait for a fix of the SQL rebuild
-# (fixture, object) -> the fault they wait for. They are counted apart and
-# do not fail the walk; the fix removes them from this list.
-PASS_THROUGH_3340 = "a pass-through query's rows read as damage (3340)"
-RESERVED_ALIAS = "an alias that is a reserved word is not bracketed"
-ACE_DERIVED_TABLE = "an ACE file's derived table is written in the Jet 3/4 bracket form"
-AWAITING_FIX = {
-    ("dao-sql/datacleansing.accdb", f"query {name}"): PASS_THROUGH_3340
-    for name in ("addUPCIDsAddress", "addUPCIDsPOINTER", "addUPRN", "createUPCIDsAddress",
-                 "createUPCIDsPOINTER", "deleteUPCIDsAddress")
-} | {
-    ("dao-sql/riparian-summaries.accdb", "query qry_NORM_Point_Cover_GL_Lifeform"): RESERVED_ALIAS,
-    ("dao-sql/riparian-summaries.accdb", "query qry_NORM_Point_Cover_Species_Lifeform"):
-        RESERVED_ALIAS,
-    ("dao-sql/upland.accdb", "query qry_Sp_Rpt_BT_Exotic_Freq"): RESERVED_ALIAS,
-    ("dao-sql/upland.accdb", "query qryU_LP_Soil_Surface"): RESERVED_ALIAS,
-    ("dao-sql/upland.accdb", "query qryU_LP_Soil_Surface_Save"): RESERVED_ALIAS,
-    ("dao-sql/upland.accdb", "query ~sq_cfsub_Dist_Exotic~sq_cSpecies"): ACE_DERIVED_TABLE,
-    ("dao-sql/upland.accdb", "query ~sq_cfsub_LP_Exotic_Frequency~sq_cSpecies"): ACE_DERIVED_TABLE,
-    ("dao-sql/upland.accdb", "query ~sq_cfsub_LP_Seedling~sq_cSpecies"): ACE_DERIVED_TABLE,
-    ("dao-sql/upland.accdb", "query ~sq_cfsub_OT_Census~sq_cSpecies"): ACE_DERIVED_TABLE,
-}
 
 
 def sql_kinds(model, peer):

@@ -34,6 +34,9 @@ SQL_CASES = [
     ("two departures", "PARAMETERS [a b] Long;\r\nUPDATE t SET t.x = [a b];\r\n",
      "PARAMETERS a b Long;\r\nUPDATE t\r\nSET t.x = [a b];\r\n",
      ["sql-update-set", "sql-parameter-brackets"]),
+    ("columns in another order", "SELECT t.a, Year(t.d) AS [Year], Left(t.b, 2)\r\nFROM t;\r\n",
+     "SELECT Left(t.b, 2), t.a, Year(t.d) AS [Year]\r\nFROM t;\r\n", ["sql-column-order"]),
+    ("other columns", "SELECT t.a, t.b\r\nFROM t;\r\n", "SELECT t.a, t.c\r\nFROM t;\r\n", []),
     ("join conditions in another order", "SELECT *\r\nFROM a INNER JOIN b ON (a.x = b.x) AND "
      "(a.y = b.y);\r\n", "SELECT *\r\nFROM a INNER JOIN b ON (a.y = b.y) AND (a.x = b.x);\r\n",
      []),
