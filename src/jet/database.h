@@ -43,7 +43,9 @@ struct HeaderFacts {
   uint16_t code_page = 0;        // the database's code page (Jet 1/2 and Jet 3 text)
   uint16_t sort_order = 0;       // collating order, an LCID such as 1033 (Jet 1/2: the language id)
   uint8_t sort_order_version = 0;  // Jet 4 and ACE only; 0 on Jet 3
-  uint32_t page_key = 0;         // 0: pages not encrypted
+  bool encrypted = false;        // pages but the header page encrypted
+  uint32_t page_key = 0;         // the pages' RC4 key before the page number is XORed in
+                                 // (Jet 3 and Jet 4: 0 for none)
   double creation_date = 0;      // Jet 4 and ACE only (OLE date); 0 on Jet 3
   bool password_set = false;     // never true for an opened database
 };
