@@ -287,7 +287,8 @@ class Database {
   // 3051 when it cannot be opened or read (permission, a folder), 3343 when
   // it is not a Jet or ACE database, 3049 when the header is damaged, 3031
   // when a database password is set (or the ACE file is password-encrypted),
-  // 3161 when its pages cannot be decrypted (an encrypted Jet 1/2 file).
+  // 3161 when its pages cannot be decrypted (an encrypted Jet 1/2 file whose
+  // header page does not decrypt to one).
   // With LastLink::kRefuse a symlink as the path's last component is not
   // followed: it is no regular file, 3051.
   enum class LastLink { kFollow, kRefuse };
