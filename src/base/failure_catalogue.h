@@ -32,7 +32,7 @@ enum class FailureKind : uint8_t {
   kUnrecognizedFormat,  // 3343: no Jet or ACE file
   kCorruptDatabase,     // 3049: damage found anywhere in the file
   kInvalidPassword,     // 3031: a database password is set
-  kCannotDecrypt,       // 3161: pages encrypted under a password, an encrypted Jet 1/2 file
+  kCannotDecrypt,       // 3161: pages encrypted under a password, an undecryptable Jet 1/2 header
   // The rebuild of a stored query's SQL; subject of 3340: the query name.
   kQueryCorrupt,     // 3340: rows that make no consistent query
   kQueryTooComplex,  // 3360: rows past the rebuild's bounds

@@ -111,29 +111,48 @@ uint16_t CodePageOfSortOrder(uint16_t lcid) {
 // Jet 1/2 header page (offsets in format.h): no signature text.
 //
 //   offset  size  content
-//   0x000   2     page type 1 (an encrypted file: 77 2C 53 20 ...)
+//   0x000   2     page type 1
 //   0x406   4     "Rich"
 //   0x40A   1     version: 07 Access 1.0, 08 Access 1.1, 09 Access 2.0
-//                 (XORed with 0x61 in an encrypted file)
 //   0x412   2     language id (LCID): the collating order
 //   0x414   2     code page of stored text
+//   0x4F0   4     database key of an encrypted file (0 in a plain one)
+//
+// An encrypted file: the first 0x700 bytes of page 0 under the RC4 stream
+// of kJet2EncryptionKey (its first bytes kJet2EncryptedStart, the page type
+// as encrypted), the rest of page 0 as stored; page n >= 1 whole under the
+// RC4 stream of kJet2EncryptionKey ^ database key ^ n.
 //
 // Whether the header page is one, encrypted or not.
 enum class Jet2Header { kNone, kPlain, kEncrypted };
 Jet2Header Jet2HeaderOf(const ByteReader& head) {
   if (!head.Fits(0, kJet2CodePageOffset + 2)) return Jet2Header::kNone;
   const uint8_t version = head.U8(kJet2VersionOffset);
-  const auto known = [](uint8_t v) { return v >= kJet2Version10 && v <= kJet2Version20; };
   if (head.U32(0) == kJet2HeaderPage && head.Chars(kJet2MarkOffset, 4) == kJet2Mark &&
-      known(version)) {
+      version >= kJet2Version10 && version <= kJet2Version20) {
     return Jet2Header::kPlain;
   }
   const auto start = head.Bytes(0, sizeof kJet2EncryptedStart);
-  if (std::equal(start.begin(), start.end(), std::begin(kJet2EncryptedStart)) &&
-      known(version ^ kJet2EncryptedVersionMask)) {
+  if (std::equal(start.begin(), start.end(), std::begin(kJet2EncryptedStart))) {
     return Jet2Header::kEncrypted;
   }
   return Jet2Header::kNone;
+}
+
+// Decrypts an encrypted Jet 1/2 header page in place and returns the key
+// its other pages are encrypted with (their number still to be XORed in).
+// A header that does not decrypt fails 3161, one of an unknown version
+// 3343, one cut short 3049.
+uint32_t DecryptJet2Header(std::span<uint8_t> head, const std::u16string& db) {
+  ApplyRc4(kJet2EncryptionKey,
+           head.first(std::min(head.size(), kJet2EncryptedHeaderLength)));
+  ByteReader header(head, db);
+  if (Jet2HeaderOf(header) != Jet2Header::kPlain) {
+    const bool marked = header.Fits(kJet2MarkOffset, 4) && header.Chars(kJet2MarkOffset, 4) == kJet2Mark;
+    Raise(marked ? FailureKind::kUnrecognizedFormat : FailureKind::kCannotDecrypt, db);
+  }
+  if (!header.Fits(kJet2DatabaseKeyOffset, 4)) Raise(FailureKind::kCorruptDatabase, db);
+  return kJet2EncryptionKey ^ header.U32(kJet2DatabaseKeyOffset);
 }
 
 std::unique_ptr<State> OpenState(std::unique_ptr<ByteSource> source, std::u16string name) {
@@ -145,25 +164,26 @@ std::unique_ptr<State> OpenState(std::unique_ptr<ByteSource> source, std::u16str
   if (head.size() < 0x80) Raise(FailureKind::kUnrecognizedFormat, db);
   if (!source->Read(0, head)) Raise(FailureKind::kCannotOpen, db);
   ByteReader probe(head, db);
-  switch (Jet2HeaderOf(probe)) {
-    case Jet2Header::kEncrypted:
-      // Its encoding is not known: nothing of it can be read.
-      Raise(FailureKind::kCannotDecrypt, db);
-    case Jet2Header::kPlain: {
-      HeaderFacts& facts = state->header;
-      facts.format = Format::kJet2;
-      facts.version_byte = probe.U8(kJet2VersionOffset);
-      facts.sort_order = probe.U16(kJet2LanguageIdOffset);
-      facts.code_page = probe.U16(kJet2CodePageOffset);
-      state->format = &Jet2Format();
-      uint16_t text_code_page =
-          facts.code_page != 0 ? facts.code_page : CodePageOfSortOrder(facts.sort_order);
-      state->text = std::make_unique<TextDecoder>(true, text_code_page);
-      state->pages = std::make_unique<PageStore>(std::move(source), kJet2PageSize, 0, state->name);
-      return state;
+  const Jet2Header jet2 = Jet2HeaderOf(probe);
+  if (jet2 != Jet2Header::kNone) {
+    HeaderFacts& facts = state->header;
+    std::optional<uint32_t> page_key;
+    if (jet2 == Jet2Header::kEncrypted) {
+      page_key = DecryptJet2Header(head, db);
+      facts.encrypted = true;
+      facts.page_key = *page_key;
     }
-    case Jet2Header::kNone:
-      break;
+    facts.format = Format::kJet2;
+    facts.version_byte = probe.U8(kJet2VersionOffset);
+    facts.sort_order = probe.U16(kJet2LanguageIdOffset);
+    facts.code_page = probe.U16(kJet2CodePageOffset);
+    state->format = &Jet2Format();
+    uint16_t text_code_page =
+        facts.code_page != 0 ? facts.code_page : CodePageOfSortOrder(facts.sort_order);
+    state->text = std::make_unique<TextDecoder>(true, text_code_page);
+    state->pages = std::make_unique<PageStore>(std::move(source), kJet2PageSize, page_key,
+                                               state->name);
+    return state;
   }
   std::string_view signature = probe.Chars(0x04, 16);
   bool ace = signature == kAceSignature;
@@ -217,8 +237,10 @@ std::unique_ptr<State> OpenState(std::unique_ptr<ByteSource> source, std::u16str
   uint16_t text_code_page = facts.code_page != 0 ? facts.code_page
                                                  : CodePageOfSortOrder(facts.sort_order);
   state->text = std::make_unique<TextDecoder>(format.text_in_code_page, text_code_page);
-  state->pages = std::make_unique<PageStore>(std::move(source), format.page_size,
-                                             facts.page_key, state->name);
+  facts.encrypted = facts.page_key != 0;
+  state->pages = std::make_unique<PageStore>(
+      std::move(source), format.page_size,
+      facts.encrypted ? std::optional<uint32_t>(facts.page_key) : std::nullopt, state->name);
   return state;
 }
 

@@ -43,7 +43,9 @@ struct HeaderFacts {
   uint16_t code_page = 0;        // the database's code page (Jet 1/2 and Jet 3 text)
   uint16_t sort_order = 0;       // collating order, an LCID such as 1033 (Jet 1/2: the language id)
   uint8_t sort_order_version = 0;  // Jet 4 and ACE only; 0 on Jet 3
-  uint32_t page_key = 0;         // 0: pages not encrypted
+  bool encrypted = false;        // pages but the header page encrypted
+  uint32_t page_key = 0;         // the pages' RC4 key before the page number is XORed in
+                                 // (Jet 3 and Jet 4: 0 for none)
   double creation_date = 0;      // Jet 4 and ACE only (OLE date); 0 on Jet 3
   bool password_set = false;     // never true for an opened database
 };
@@ -285,7 +287,8 @@ class Database {
   // 3051 when it cannot be opened or read (permission, a folder), 3343 when
   // it is not a Jet or ACE database, 3049 when the header is damaged, 3031
   // when a database password is set (or the ACE file is password-encrypted),
-  // 3161 when its pages cannot be decrypted (an encrypted Jet 1/2 file).
+  // 3161 when its pages cannot be decrypted (an encrypted Jet 1/2 file whose
+  // header page does not decrypt to one).
   // With LastLink::kRefuse a symlink as the path's last component is not
   // followed: it is no regular file, 3051.
   enum class LastLink { kFollow, kRefuse };

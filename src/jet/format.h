@@ -144,11 +144,17 @@ inline constexpr uint32_t kLongValueOneRow = 0x40000000;  // the whole of one lo
 
 // Access 1.0, 1.1 and 2.0 (Jet 1.x/2.x). No signature text: page 0 begins
 // with its page type (1), and "Rich" with a version byte follow at 0x406.
-// An encrypted file begins with kJet2EncryptedStart and its version byte is
-// XORed with kJet2EncryptedVersionMask. Pages are 2 KiB.
+// Pages are 2 KiB.
+//
+// An encrypted file: page 0's first kJet2EncryptedHeaderLength bytes under
+// the RC4 stream of kJet2EncryptionKey (so the file begins with
+// kJet2EncryptedStart, the page type as encrypted), the rest of page 0 as
+// stored; page n >= 1 whole under the RC4 stream of kJet2EncryptionKey ^
+// the database key (0x4F0 in the decrypted page 0) ^ n; keys little-endian.
 //
 //   header page     0x406 "Rich"   0x40A version   0x412 u16 language id
-//                   0x414 u16 code page
+//                   0x414 u16 code page   0x4F0 u32 database key (encrypted
+//                   files; 0 in plain ones)
 //   data page       0x00 u16 type (6)   0x04 u32 owning table id
 //                   0x08 u16 row count  0x0A u16 lowest row offset
 //                   0x0C u32 next page  0x10 u32 previous page
@@ -161,8 +167,10 @@ inline constexpr size_t kJet2CodePageOffset = 0x414;
 inline constexpr uint8_t kJet2Version10 = 0x07;
 inline constexpr uint8_t kJet2Version11 = 0x08;
 inline constexpr uint8_t kJet2Version20 = 0x09;
+inline constexpr size_t kJet2DatabaseKeyOffset = 0x4F0;
+inline constexpr uint32_t kJet2EncryptionKey = 0x39C76BDA;
+inline constexpr size_t kJet2EncryptedHeaderLength = 0x700;
 inline constexpr uint8_t kJet2EncryptedStart[] = {0x77, 0x2C, 0x53, 0x20};
-inline constexpr uint8_t kJet2EncryptedVersionMask = 0x61;
 inline constexpr size_t kJet2PageSize = 2048;
 
 // Jet 1/2 page types (the u16 at offset 0).

@@ -32,7 +32,8 @@ std::unique_ptr<ByteSource> MemorySource(std::string_view bytes) {
   return std::make_unique<MemoryByteSource>(bytes);
 }
 
-PageStore::PageStore(std::unique_ptr<ByteSource> source, size_t page_size, uint32_t page_key,
+PageStore::PageStore(std::unique_ptr<ByteSource> source, size_t page_size,
+                     std::optional<uint32_t> page_key,
                      const std::u16string& database_name)
     : source_(std::move(source)),
       page_size_(page_size),
@@ -53,12 +54,8 @@ Page PageStore::Read(uint32_t number) const {
   if (!source_->Read(static_cast<uint64_t>(number) * page_size_, page)) {
     Raise(FailureKind::kCannotOpen, *database_name_);
   }
-  if (page_key_ != 0 && number != 0) {
-    uint32_t key = page_key_ ^ number;
-    const uint8_t key_bytes[4] = {static_cast<uint8_t>(key), static_cast<uint8_t>(key >> 8),
-                                  static_cast<uint8_t>(key >> 16),
-                                  static_cast<uint8_t>(key >> 24)};
-    ApplyRc4(key_bytes, page);
+  if (page_key_ && number != 0) {
+    ApplyRc4(*page_key_ ^ number, page);
   }
   if (cache_.size() >= kCachedPages) cache_.clear();
   cache_.emplace(number, bytes);

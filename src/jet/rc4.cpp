@@ -23,4 +23,10 @@ void ApplyRc4(std::span<const uint8_t> key, std::span<uint8_t> bytes) {
   }
 }
 
+void ApplyRc4(uint32_t key, std::span<uint8_t> bytes) {
+  const uint8_t key_bytes[4] = {static_cast<uint8_t>(key), static_cast<uint8_t>(key >> 8),
+                                static_cast<uint8_t>(key >> 16), static_cast<uint8_t>(key >> 24)};
+  ApplyRc4(key_bytes, bytes);
+}
+
 }  // namespace jetstruct::jet

@@ -227,17 +227,22 @@ struct ScriptByteCase {
 
 class UnassignedScriptNameByte : public testing::TestWithParam<ScriptByteCase> {};
 
-// An encrypted Access 1.x or 2.0 file (of the shared fixtures): the
-// engine's refusal of its encoding, on the error page alone.
+// An encrypted Access 1.x or 2.0 file (of the shared fixtures): decrypted,
+// it gives the whole report, not an error page.
 class EncryptedJet2File : public testing::TestWithParam<const char*> {};
 
-TEST_P(EncryptedJet2File, GivesTheDecryptFailurePage) {
+TEST_P(EncryptedJet2File, GivesTheWholeReport) {
   const std::string path = std::string(JETSTRUCT_SHARED_FIXTURES) + "/" + GetParam();
   if (!std::filesystem::exists(path)) GTEST_SKIP() << "fixture " << path << " is absent";
+  const std::string head = testing_support::Response(PageHead(path + "の構造"));
+  const std::string foot = testing_support::Response({kPageFoot});
   for (const Output output : {Output::kRegularFile, Output::kPipe}) {
     const ProcessRun run = RunCgi(kProgram, {"QUERY_STRING=dbname=" + path, "SCRIPT_NAME=/j"}, {}, output);
     EXPECT_EQ(run.status, 0);
-    EXPECT_EQ(run.output, ErrorResponse("/j", "Couldn't decrypt file. Error Number =  3161"));
+    ASSERT_GT(run.output.size(), head.size() + foot.size());
+    EXPECT_EQ(run.output.substr(0, head.size()), head);
+    EXPECT_EQ(run.output.substr(run.output.size() - foot.size()), foot);
+    EXPECT_EQ(run.output.find("Error Number"), std::string::npos);
   }
 }
 

@@ -8,6 +8,7 @@
 #include <fstream>
 #include <functional>
 #include <optional>
+#include <span>
 #include <tuple>
 
 #include <gtest/gtest.h>
@@ -187,26 +188,37 @@ TEST(HeaderBytesTest, HeaderPageCutShortIsCorrupt) {
 }
 
 // An Access 1.x / 2.0 header page (format.h): page type 1, "Rich" and the
-// version byte, language id 0x0409, code page 1252; encrypted, its first
-// bytes and its version byte as such a file has them.
-std::string Jet2HeaderPage(uint8_t version, bool encrypted) {
+// version byte, language id 0x0409, code page 1252, the database key.
+std::string Jet2HeaderPage(uint8_t version, uint32_t database_key = 0) {
   std::string page(kJet2PageSize, '\0');
-  if (encrypted) {
-    page.replace(0, 4, reinterpret_cast<const char*>(kJet2EncryptedStart), 4);
-    version ^= kJet2EncryptedVersionMask;
-  } else {
-    page[0] = static_cast<char>(kJet2HeaderPage);
-    page.replace(kJet2MarkOffset, 4, kJet2Mark);
-  }
+  page[0] = static_cast<char>(kJet2HeaderPage);
+  page.replace(kJet2MarkOffset, 4, kJet2Mark);
   page[kJet2VersionOffset] = static_cast<char>(version);
   page.replace(kJet2LanguageIdOffset, 4, "\x09\x04\xE4\x04", 4);
+  for (size_t i = 0; i < 4; ++i) page[kJet2DatabaseKeyOffset + i] = static_cast<char>(database_key >> (8 * i));
   return page;
+}
+
+// How a header page is stored: as it is; encrypted; or as the real
+// encrypted files begin (kJet2EncryptedStart) with the rest not encrypted.
+enum class Jet2Stored { kPlain, kEncrypted, kEncryptedStartOnly };
+
+std::string Stored(std::string page, Jet2Stored stored) {
+  auto bytes = std::span(reinterpret_cast<uint8_t*>(page.data()), page.size());
+  if (stored == Jet2Stored::kEncrypted) ApplyRc4(kJet2EncryptionKey, bytes.first(kJet2EncryptedHeaderLength));
+  if (stored == Jet2Stored::kEncryptedStartOnly) ApplyRc4(kJet2EncryptionKey, bytes.first(4));
+  return page;
+}
+
+TEST(Jet2HeaderBytesTest, EncryptedStartIsThePageTypeEncrypted) {
+  EXPECT_EQ(Stored(Jet2HeaderPage(kJet2Version20), Jet2Stored::kEncrypted).substr(0, 4),
+            std::string(reinterpret_cast<const char*>(kJet2EncryptedStart), 4));
 }
 
 struct Jet2HeaderCase {
   const char* label;
   uint8_t version;
-  bool encrypted;
+  Jet2Stored stored;
   std::optional<int32_t> failure;  // none: opens
 };
 
@@ -214,17 +226,21 @@ class Jet2HeaderTest : public ::testing::TestWithParam<Jet2HeaderCase> {};
 
 TEST_P(Jet2HeaderTest, OpensOrFails) {
   const Jet2HeaderCase& c = GetParam();
-  const std::string bytes = Jet2HeaderPage(c.version, c.encrypted) + std::string(kJet2PageSize, '\0');
+  constexpr uint32_t kDatabaseKey = 0x2468ACE0;
+  const std::string bytes =
+      Stored(Jet2HeaderPage(c.version, kDatabaseKey), c.stored) + std::string(kJet2PageSize, '\0');
   if (c.failure) {
     ExpectFailure([&] { Database::FromBytes(bytes, kName); }, *c.failure);
     return;
   }
   Database db = Database::FromBytes(bytes, kName);
+  const bool encrypted = c.stored == Jet2Stored::kEncrypted;
   EXPECT_EQ(db.header().format, Format::kJet2);
   EXPECT_EQ(db.header().version_byte, c.version);
   EXPECT_EQ(db.header().sort_order, 0x0409);
   EXPECT_EQ(db.header().code_page, 1252);
-  EXPECT_EQ(db.header().page_key, 0u);
+  EXPECT_EQ(db.header().encrypted, encrypted);
+  EXPECT_EQ(db.header().page_key, encrypted ? kJet2EncryptionKey ^ kDatabaseKey : 0u);
   // Opening reads the header page alone: MSysObjects' header page (3) is
   // past this file's end.
   ExpectFailure([&] { db.ReadCatalog(); }, 3049, CorruptText());
@@ -232,17 +248,24 @@ TEST_P(Jet2HeaderTest, OpensOrFails) {
 
 INSTANTIATE_TEST_SUITE_P(
     Headers, Jet2HeaderTest,
-    ::testing::Values(Jet2HeaderCase{"Access10", kJet2Version10, false, std::nullopt},
-                      Jet2HeaderCase{"Access11", kJet2Version11, false, std::nullopt},
-                      Jet2HeaderCase{"Access20", kJet2Version20, false, std::nullopt},
-                      Jet2HeaderCase{"EncryptedAccess10", kJet2Version10, true, 3161},
-                      Jet2HeaderCase{"EncryptedAccess20", kJet2Version20, true, 3161},
-                      Jet2HeaderCase{"UnknownVersion", 0x0A, false, 3343},
-                      Jet2HeaderCase{"EncryptedUnknownVersion", 0x0A, true, 3343}),
+    ::testing::Values(Jet2HeaderCase{"Access10", kJet2Version10, Jet2Stored::kPlain, std::nullopt},
+                      Jet2HeaderCase{"Access11", kJet2Version11, Jet2Stored::kPlain, std::nullopt},
+                      Jet2HeaderCase{"Access20", kJet2Version20, Jet2Stored::kPlain, std::nullopt},
+                      Jet2HeaderCase{"EncryptedAccess10", kJet2Version10, Jet2Stored::kEncrypted, std::nullopt},
+                      Jet2HeaderCase{"EncryptedAccess20", kJet2Version20, Jet2Stored::kEncrypted, std::nullopt},
+                      Jet2HeaderCase{"EncryptedNotDecrypting", kJet2Version20, Jet2Stored::kEncryptedStartOnly, 3161},
+                      Jet2HeaderCase{"UnknownVersion", 0x0A, Jet2Stored::kPlain, 3343},
+                      Jet2HeaderCase{"EncryptedUnknownVersion", 0x0A, Jet2Stored::kEncrypted, 3343}),
     [](const auto& info) { return info.param.label; });
 
+TEST(Jet2HeaderBytesTest, EncryptedHeaderCutShortIsCorrupt) {
+  const std::string bytes = Stored(Jet2HeaderPage(kJet2Version20), Jet2Stored::kEncrypted);
+  ExpectFailure([&] { Database::FromBytes(bytes.substr(0, kJet2DatabaseKeyOffset + 2), kName); }, 3049,
+                CorruptText());
+}
+
 TEST(Jet2HeaderBytesTest, WithoutItsMarkNoJetFile) {
-  std::string bytes = Jet2HeaderPage(kJet2Version20, false) + std::string(kJet2PageSize, '\0');
+  std::string bytes = Jet2HeaderPage(kJet2Version20) + std::string(kJet2PageSize, '\0');
   bytes[kJet2MarkOffset] = 'r';
   ExpectFailure([&] { Database::FromBytes(bytes, kName); }, 3343);
 }

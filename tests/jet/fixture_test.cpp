@@ -23,8 +23,8 @@ using testing::FixtureFolder;
 using testing::ReadFixture;
 
 // Files that do not open, and why: a database password (3031, also the
-// password-encrypted ACE files), an encrypted Access 1.x or 2.0 file (3161)
-// or not a Jet file of a format the engine reads (3343).
+// password-encrypted ACE files) or not a Jet file of a format the engine
+// reads (3343).
 const std::map<std::string, int32_t>& Refused() {
   static const std::map<std::string, int32_t> kRefused = {
       {"jackcessencrypt/db-nonstandard.accdb", 3031},
@@ -37,8 +37,6 @@ const std::map<std::string, int32_t>& Refused() {
       {"mdb-reader/V2010_with-password.accdb", 3031},
       {"mdb-reader/office-agile-4.2.accdb", 3031},
       {"not-jet/lock.mdb", 3343},
-      {"pronom-jet12/test2-10.mdb", 3161},
-      {"pronom-jet12/v2-s05.mdb", 3161},
       {"psc/72736_test.mdb", 3031},
       {"ucanaccess/password.mdb", 3031},
   };

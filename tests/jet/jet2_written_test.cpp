@@ -2,14 +2,16 @@
 // for what the real samples lack: one table of cases for each rule of the
 // layout read from few samples (the row's trailing null mask, jump table
 // and offsets; descending keys; memo in the row or in the long-value
-// store), and for moved rows, foreign keys, code pages other than 1252 and
-// what 1.x lacks; then a table of damaged files, each 3049.
+// store), and for moved rows, foreign keys, code pages other than 1252,
+// encryption and what 1.x lacks; then a table of damaged files, plain and
+// encrypted, each 3049.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstring>
 #include <functional>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "expect_failure.h"
@@ -436,6 +438,70 @@ INSTANTIATE_TEST_SUITE_P(Jet2, Versions,
                                            VersionCase{"Access20", jw::Format::kJet20, 9, true}),
                          [](const auto& info) { return std::string(info.param.label); });
 
+// ---- Encrypted files ------------------------------------------------------------------
+
+struct EncryptedCase {
+  const char* label;
+  jw::Format format;
+  uint32_t database_key;
+};
+
+class Encrypted : public ::testing::TestWithParam<EncryptedCase> {};
+
+// An encrypted file reads as its plain twin: the same catalog, tables and
+// rows; its header page's first bytes and every other page differ.
+TEST_P(Encrypted, ReadsAsItsPlainTwin) {
+  jw::Database description = OneTable(
+      GetParam().format,
+      {Col(u"ID", jw::ColumnType::kLong), Col(u"Name", jw::ColumnType::kText, 50), Col(u"Note", jw::ColumnType::kMemo)},
+      {{int64_t{1}, std::u16string(u"one"), Repeat(3000, u'm')}, {int64_t{2}, std::u16string(u"two"), std::monostate{}}});
+  description.tables[0].indexes = {jw::PrimaryKeyIndex({u"ID"})};
+  const std::string plain_bytes = jw::WriteDatabase(description);
+  description.encrypted = true;
+  description.page_key = GetParam().database_key;
+  const std::string encrypted_bytes = jw::WriteDatabase(description);
+  ASSERT_EQ(encrypted_bytes.size(), plain_bytes.size());
+  for (size_t page = 1; page < plain_bytes.size() / kJet2PageSize; ++page) {
+    EXPECT_NE(encrypted_bytes.substr(page * kJet2PageSize, 8), plain_bytes.substr(page * kJet2PageSize, 8)) << page;
+  }
+  EXPECT_EQ(encrypted_bytes.substr(0, 4), std::string(reinterpret_cast<const char*>(kJet2EncryptedStart), 4));
+  EXPECT_EQ(encrypted_bytes.substr(kJet2EncryptedHeaderLength, kJet2PageSize - kJet2EncryptedHeaderLength),
+            plain_bytes.substr(kJet2EncryptedHeaderLength, kJet2PageSize - kJet2EncryptedHeaderLength));
+
+  const Database plain = Database::FromBytes(plain_bytes, kName);
+  const Database encrypted = Database::FromBytes(encrypted_bytes, kName);
+  EXPECT_FALSE(plain.header().encrypted);
+  EXPECT_TRUE(encrypted.header().encrypted);
+  EXPECT_EQ(encrypted.header().page_key, kJet2EncryptionKey ^ GetParam().database_key);
+  EXPECT_EQ(encrypted.header().version_byte, plain.header().version_byte);
+  const testing::WalkCounts plain_counts = testing::FullWalk(plain);
+  const testing::WalkCounts encrypted_counts = testing::FullWalk(encrypted);
+  EXPECT_EQ(encrypted_counts.catalog_entries, plain_counts.catalog_entries);
+  EXPECT_EQ(encrypted_counts.columns, plain_counts.columns);
+  EXPECT_EQ(encrypted_counts.logical_indexes, plain_counts.logical_indexes);
+  EXPECT_EQ(encrypted_counts.property_sets, plain_counts.property_sets);
+  TableDefinition plain_table, encrypted_table;
+  const std::vector<Row> plain_rows = RowsOfT(plain, &plain_table);
+  ASSERT_EQ(plain_rows.size(), 2u);
+  const std::vector<Row> encrypted_rows = RowsOfT(encrypted, &encrypted_table);
+  ASSERT_EQ(encrypted_rows.size(), plain_rows.size());
+  for (size_t i = 0; i < plain_rows.size(); ++i) EXPECT_EQ(encrypted_rows[i].values, plain_rows[i].values) << i;
+  ASSERT_EQ(encrypted_table.columns.size(), plain_table.columns.size());
+  for (size_t i = 0; i < plain_table.columns.size(); ++i) {
+    EXPECT_EQ(encrypted_table.columns[i].name, plain_table.columns[i].name);
+  }
+}
+
+// The key 0 as in the real Access 1.0 sample; the fixed key itself, which
+// makes the pages' key 0 (still encrypted).
+INSTANTIATE_TEST_SUITE_P(
+    Jet2, Encrypted,
+    ::testing::Values(EncryptedCase{"Access10KeyZero", jw::Format::kJet10, 0},
+                      EncryptedCase{"Access11", jw::Format::kJet11, 0x5EC0DE11},
+                      EncryptedCase{"Access20", jw::Format::kJet20, 0xD14BCE60},
+                      EncryptedCase{"Access20PageKeyZero", jw::Format::kJet20, kJet2EncryptionKey}),
+    [](const auto& info) { return std::string(info.param.label); });
+
 // ---- Damaged files -------------------------------------------------------------------
 
 // A written Access 2.0 file with rows in T (one moved, one memo in the
@@ -466,7 +532,7 @@ struct Written {
   }
 };
 
-Written MakeWritten() {
+jw::Database WrittenDescription() {
   jw::Database description = OneTable(
       jw::Format::kJet20,
       {Col(u"ID", jw::ColumnType::kLong), Col(u"Name", jw::ColumnType::kText, 50), Col(u"Note", jw::ColumnType::kMemo)},
@@ -475,8 +541,12 @@ Written MakeWritten() {
        {int64_t{3}, std::u16string(u"three"), std::monostate{}}});
   description.tables[0].indexes = {jw::PrimaryKeyIndex({u"ID"})};
   description.tables[0].moved_rows = {1};
+  return description;
+}
+
+Written MakeWritten() {
   Written written;
-  written.bytes = jw::WriteDatabase(description);
+  written.bytes = jw::WriteDatabase(WrittenDescription());
   const Database db = Database::FromBytes(written.bytes, kName);
   written.table = Entry(db.ReadCatalog(), u"T").tdef_page();
   written.first_page = written.U32(written.Page(written.table) + kJet2TableFirstPage);
@@ -488,16 +558,30 @@ struct DamageCase {
   std::function<void(Written&)> damage;
 };
 
-class Jet2Damage : public ::testing::TestWithParam<DamageCase> {};
+// Each damage to the plain file, and the same to its encrypted twin (RC4
+// being a stream cipher, a byte changed in the plain page is the same
+// change to the encrypted byte).
+class Jet2Damage : public ::testing::TestWithParam<std::tuple<DamageCase, bool>> {};
 
 TEST_P(Jet2Damage, FailsAsCorrupt) {
+  const auto& [damage, encrypted] = GetParam();
   Written written = MakeWritten();
+  const std::string plain = written.bytes;
+  jw::Database description = WrittenDescription();
+  description.encrypted = true;
+  description.page_key = 0x0BADC0DE;
+  const std::string encrypted_bytes = jw::WriteDatabase(description);
+  ASSERT_EQ(encrypted_bytes.size(), plain.size());
   {
-    const Database intact = Database::FromBytes(written.bytes, kName);
+    const Database intact = Database::FromBytes(encrypted ? encrypted_bytes : plain, kName);
     testing::FullWalk(intact);
     ASSERT_EQ(RowsOfT(intact).size(), 3u);
   }
-  GetParam().damage(written);
+  damage.damage(written);
+  if (encrypted) {
+    ASSERT_EQ(written.bytes.size(), plain.size());
+    for (size_t i = 0; i < plain.size(); ++i) written.bytes[i] ^= plain[i] ^ encrypted_bytes[i];
+  }
   ExpectFailure(
       [&] {
         const Database db = Database::FromBytes(written.bytes, kName);
@@ -512,7 +596,7 @@ size_t EntryAt(const Written& w, size_t i) { return w.Page(w.first_page) + kJet2
 
 INSTANTIATE_TEST_SUITE_P(
     Jet2, Jet2Damage,
-    ::testing::Values(
+    ::testing::Combine(::testing::Values(
         DamageCase{"RowStartInRowTable",
                    [](Written& w) { w.Set16(EntryAt(w, 0), kJet2RowLive | 0x0010); }},
         DamageCase{"RowLengthPastPage",
@@ -594,7 +678,26 @@ INSTANTIATE_TEST_SUITE_P(
                    }},
         DamageCase{"TableHeaderOfWrongType",
                    [](Written& w) { w.Set16(w.Page(w.table), kJet2DataPage); }}),
-    [](const auto& info) { return std::string(info.param.label); });
+        ::testing::Bool()),
+    [](const auto& info) {
+      return std::string(std::get<0>(info.param).label) + (std::get<1>(info.param) ? "Encrypted" : "");
+    });
+
+// A wrong database key leaves every page but the header undecrypted: the
+// catalog is not there (3049); a header page that does not decrypt to one
+// is refused (3161).
+TEST(Jet2EncryptedDamage, WrongKeyIsCorruptHeaderNotDecrypting) {
+  jw::Database description = WrittenDescription();
+  description.encrypted = true;
+  description.page_key = 0x0BADC0DE;
+  const std::string intact = jw::WriteDatabase(description);
+  std::string wrong_key = intact;
+  wrong_key[kJet2DatabaseKeyOffset + 1] ^= 0x01;
+  ExpectFailure([&] { testing::FullWalk(Database::FromBytes(wrong_key, kName)); }, 3049, CorruptText());
+  std::string unmarked = intact;
+  unmarked[kJet2MarkOffset] ^= 0x20;
+  ExpectFailure([&] { Database::FromBytes(unmarked, kName); }, 3161);
+}
 
 }  // namespace
 }  // namespace jetstruct::jet

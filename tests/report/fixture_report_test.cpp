@@ -9,7 +9,9 @@
 #include <iterator>
 #include <ostream>
 #include <string>
+#include <unistd.h>
 
+#include "jetwrite/writer.h"
 #include "page_capture.h"
 #include "report/dbmodel/model.h"
 
@@ -17,12 +19,10 @@ namespace jetstruct::report::testing {
 namespace {
 
 constexpr int32_t kComplete = 0;
-// The reader's refusals: a database password or encryption it does not
-// undo (an encrypted Access 1.x or 2.0 file), and a file that is no Jet
+// The reader's refusals: a database password, and a file that is no Jet
 // database.
 constexpr int32_t kPasswordSet = 3031;
 constexpr int32_t kNotADatabase = 3343;
-constexpr int32_t kEncryptedJet2 = 3161;
 
 struct FixtureCase {
   const char* path;         // inside the fixtures folder
@@ -155,10 +155,10 @@ INSTANTIATE_TEST_SUITE_P(Fixtures, FixtureReportTest,
     {"pronom-jet12/s02-10.mdb", kComplete},
     {"pronom-jet12/s02-11.mdb", kComplete},
     {"pronom-jet12/test1-10.mdb", kComplete},
-    {"pronom-jet12/test2-10.mdb", kEncryptedJet2},
+    {"pronom-jet12/test2-10.mdb", kComplete},
     {"pronom-jet12/v2-S01.mdb", kComplete},
     {"pronom-jet12/v2-s03.mdb", kComplete},
-    {"pronom-jet12/v2-s05.mdb", kEncryptedJet2},
+    {"pronom-jet12/v2-s05.mdb", kComplete},
     {"psc/10189_Northwind.mdb", kComplete},
     {"psc/11589_db1.mdb", kComplete},
     {"psc/23676_db1.mdb", kComplete},
@@ -202,6 +202,61 @@ INSTANTIATE_TEST_SUITE_P(Fixtures, FixtureReportTest,
     {"winofsql/hanbai-kanri.accdb", kComplete},
                          }),
                          FixtureName);
+
+// A written encrypted Access 1.x / 2.0 file gives its plain twin's page,
+// byte for byte (each file in a folder of its own, under the same name).
+class ScratchFolder {
+ public:
+  explicit ScratchFolder(const std::string& leaf)
+      : path_(std::filesystem::temp_directory_path() /
+              ("jetstruct_twin_" + std::to_string(::getpid()) + "_" + leaf)) {
+    std::filesystem::create_directories(path_);
+  }
+  ~ScratchFolder() { std::filesystem::remove_all(path_); }
+  const std::filesystem::path& path() const { return path_; }
+
+ private:
+  std::filesystem::path path_;
+};
+
+CapturedReport ReportOfWritten(const jetwrite::Database& description, const std::filesystem::path& folder) {
+  std::filesystem::create_directories(folder);
+  jetwrite::WriteDatabaseFile(description, (folder / "old.mdb").string());
+  const InFolder in_folder(folder);
+  return CaptureReport(dbmodel::DBEngine(), {{u"dbname", u"old.mdb"}});
+}
+
+class EncryptedTwinPage : public ::testing::TestWithParam<jetwrite::Format> {};
+
+TEST_P(EncryptedTwinPage, IsThePlainFilesPage) {
+  namespace jw = jetwrite;
+  jw::Database description;
+  description.format = GetParam();
+  jw::Table table;
+  table.name = u"Kunden";
+  table.columns = {jw::MakeColumn(u"ID", jw::ColumnType::kLong), jw::MakeColumn(u"Name", jw::ColumnType::kText, 40),
+                   jw::MakeColumn(u"Notiz", jw::ColumnType::kMemo)};
+  table.columns[0].autoincrement = true;
+  table.indexes = {jw::PrimaryKeyIndex({u"ID"})};
+  table.rows = {{int64_t{1}, std::u16string(u"Ada"), std::u16string(3000, u'x')},
+                {int64_t{2}, std::u16string(u"Bo"), std::monostate{}}};
+  description.tables = {table};
+  const ScratchFolder scratch(std::to_string(static_cast<int>(GetParam())));
+  const CapturedReport plain = ReportOfWritten(description, scratch.path() / "plain");
+  description.encrypted = true;
+  description.page_key = 0x600DF00D;
+  const CapturedReport encrypted = ReportOfWritten(description, scratch.path() / "encrypted");
+  ASSERT_FALSE(plain.failure.has_value()) << plain.failure->number();
+  ASSERT_FALSE(encrypted.failure.has_value()) << encrypted.failure->number();
+  EXPECT_NE(plain.output.find("Kunden"), std::string::npos);
+  EXPECT_EQ(encrypted.output, plain.output);
+}
+
+INSTANTIATE_TEST_SUITE_P(Jet2, EncryptedTwinPage,
+                         ::testing::Values(jetwrite::Format::kJet10, jetwrite::Format::kJet20),
+                         [](const auto& info) {
+                           return info.param == jetwrite::Format::kJet10 ? "Access10" : "Access20";
+                         });
 
 // Expected pages, checked line by line against what the files hold (the
 // catalog rows, row counts, column properties, index and relationship rows

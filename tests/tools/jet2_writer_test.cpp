@@ -277,7 +277,9 @@ INSTANTIATE_TEST_SUITE_P(
                     [](Database& db) { db.tables[0].properties = {TextProperty(u"Description", u"d")}; },
                     u"jetwrite: Access 1.x files keep no properties: Description"},
         RefusalCase{"Password", [](Database& db) { db.password = u"pw"; },
-                    u"jetwrite: a Jet 1/2 file has no password or page encryption here"},
+                    u"jetwrite: a Jet 1/2 file has no database password"},
+        RefusalCase{"DatabaseKeyOfPlainFile", [](Database& db) { db.page_key = 0x1234; },
+                    u"jetwrite: a database key belongs to an encrypted file"},
         RefusalCase{"RelationshipWithoutIndex",
                     [](Database& db) {
                       db.tables.push_back(db.tables[0]);

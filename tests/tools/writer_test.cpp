@@ -203,6 +203,7 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         RejectCase{"DecimalInJet3",
                    [](Database& db) { db.tables[0].columns[0].type = ColumnType::kDecimal; }},
+        RejectCase{"Jet2EncryptionInJet3", [](Database& db) { db.encrypted = true; }},
         RejectCase{"TextWithoutSize",
                    [](Database& db) { db.tables[0].columns[0].type = ColumnType::kText; }},
         RejectCase{"TextTooLong",

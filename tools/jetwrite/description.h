@@ -293,7 +293,9 @@ struct Database {
   uint16_t sort_order = 1033;        // collating order (an LCID): 1033 General, 1041 Japanese;
                                      // a Jet 1/2 file's language id
   std::u16string password;           // database password, empty: none (at most 20 characters)
-  uint32_t page_key = 0;             // non-zero: pages encrypted with RC4 keyed by key ^ page
+  uint32_t page_key = 0;             // Jet 3/4, non-zero: pages encrypted with RC4 keyed by
+                                     // key ^ page; Jet 1/2: the database key of an encrypted file
+  bool encrypted = false;            // Jet 1/2: the file encrypted (Access's Encrypt Database)
   double creation_date = 36526.5;    // OLE date, also masks the Jet 4 password
   std::vector<Property> properties;  // of the database object (MSysDb); AccessVersion is added
   std::vector<Table> tables;

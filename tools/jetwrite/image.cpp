@@ -35,13 +35,6 @@ std::span<uint8_t> WritableBytes(std::string& bytes, size_t offset, size_t lengt
   return std::span(reinterpret_cast<uint8_t*>(bytes.data()) + offset, length);
 }
 
-// Encrypts a page with the RC4 stream of the 4 bytes of `key`.
-void EncryptPage(uint32_t key, std::span<uint8_t> page) {
-  const uint8_t key_bytes[] = {static_cast<uint8_t>(key), static_cast<uint8_t>(key >> 8),
-                               static_cast<uint8_t>(key >> 16), static_cast<uint8_t>(key >> 24)};
-  jet::ApplyRc4(key_bytes, page);
-}
-
 // Sets the bit of `page` in the bitmap at `at` whose bit 0 is `first_page`:
 // bit b of byte i is page first_page + 8 i + b.
 void MarkPage(std::string& bytes, size_t at, uint32_t first_page, uint32_t page) {
@@ -163,7 +156,7 @@ std::string Image::Bytes() const {
     const size_t at = file.size();
     file += pages_[number];
     if (header_.page_key != 0) {
-      EncryptPage(header_.page_key ^ number, WritableBytes(file, at, pages_.page_size()));
+      jet::ApplyRc4(header_.page_key ^ number, WritableBytes(file, at, pages_.page_size()));
     }
   }
   return file;

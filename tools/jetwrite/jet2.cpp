@@ -17,13 +17,16 @@
 //   - a row with more than one jump entry stores them as Jet 3 does, the
 //     first step's nearest the end.
 // What the file does not hold: index entries (each index has an empty leaf
-// page), MSysACEs rows, free pages.
+// page), MSysACEs rows, free pages. An encrypted file is written as the
+// plain one, then encrypted.
 #include <algorithm>
 #include <cstring>
 #include <deque>
 #include <optional>
+#include <span>
 #include <tuple>
 
+#include "jet/rc4.h"
 #include "jetwrite/bytes.h"
 #include "jetwrite/internal/writer_state.h"
 
@@ -413,6 +416,7 @@ class Jet2Writer {
   void WriteRows(TablePlan& plan);
   void WriteHeaderPage(const TablePlan* plan, uint32_t page, const DataPages* store) const;
   std::string PageZero() const;
+  void Encrypt(std::string& file) const;
 
   TablePlan& Catalog(CatalogTableIndex table) { return plans_[table]; }
   const TablePlan& Catalog(CatalogTableIndex table) const { return plans_[table]; }
@@ -430,9 +434,8 @@ class Jet2Writer {
 // ---- Planning ----
 
 void Jet2Writer::CheckDescription() const {
-  if (!db_.password.empty() || db_.page_key != 0) {
-    Reject(u"a Jet 1/2 file has no password or page encryption here");
-  }
+  if (!db_.password.empty()) Reject(u"a Jet 1/2 file has no database password");
+  if (db_.page_key != 0 && !db_.encrypted) Reject(u"a database key belongs to an encrypted file");
   auto check_properties = [&](const std::vector<Property>& properties) {
     if (access2_) return;
     for (const Property& property : properties) {
@@ -893,6 +896,7 @@ std::string Jet2Writer::PageZero() const {
                                                                                    : jet::kJet2Version20);
   Set16(page, jet::kJet2LanguageIdOffset, db_.sort_order);
   Set16(page, jet::kJet2CodePageOffset, db_.code_page);
+  Set32(page, jet::kJet2DatabaseKeyOffset, db_.page_key);
   std::string block;
   for (uint32_t id = jet::kJet2LongValueStore; id <= jet::kJet2QueriesTable; ++id) Put32(block, id);
   for (size_t k = 0; k < kBootstrapColumns.size(); ++k) {
@@ -976,7 +980,20 @@ std::string Jet2Writer::Run() {
   }
   std::string file = PageZero();
   for (uint32_t number = 1; number < pages_.count(); ++number) file += pages_[number];
+  if (db_.encrypted) Encrypt(file);
   return file;
+}
+
+// Encryption (jet/format.h): the header page's first bytes under the fixed
+// key, each other page under the fixed key ^ the database key ^ its number.
+void Jet2Writer::Encrypt(std::string& file) const {
+  const auto page = [&](uint32_t number, size_t length) {
+    return std::span(reinterpret_cast<uint8_t*>(file.data()) + number * kPageSize, length);
+  };
+  jet::ApplyRc4(jet::kJet2EncryptionKey, page(0, jet::kJet2EncryptedHeaderLength));
+  for (uint32_t number = 1; number < pages_.count(); ++number) {
+    jet::ApplyRc4(jet::kJet2EncryptionKey ^ db_.page_key ^ number, page(number, kPageSize));
+  }
 }
 
 }  // namespace

@@ -17,6 +17,7 @@ HeaderFields HeaderOf(const Database& database, const TextCodec& codec) {
   if (database.password.size() > kMaxPasswordLength) {
     Reject(u"a database password has at most 20 characters");
   }
+  if (database.encrypted) Reject(u"Jet 3/4 pages are encrypted by a non-zero page key");
   HeaderFields header;
   header.format = database.format;
   header.version = database.format == Format::kJet3 ? 0 : 1;

@@ -44,12 +44,13 @@ class Page {
   ByteReader reader_;
 };
 
-// Reads pages on demand and keeps the ones read; decrypts the pages of an
-// encrypted database (RC4, keyed by the database key XOR the page number).
+// Reads pages on demand and keeps the ones read; decrypts the pages but the
+// header page of an encrypted database (RC4, keyed by the page key XOR the
+// page number).
 class PageStore {
  public:
-  PageStore(std::unique_ptr<ByteSource> source, size_t page_size, uint32_t page_key,
-            const std::u16string& database_name);
+  PageStore(std::unique_ptr<ByteSource> source, size_t page_size,
+            std::optional<uint32_t> page_key, const std::u16string& database_name);
 
   uint32_t page_count() const { return page_count_; }
   size_t page_size() const { return page_size_; }
@@ -59,7 +60,7 @@ class PageStore {
  private:
   std::unique_ptr<ByteSource> source_;
   size_t page_size_;
-  uint32_t page_key_;
+  std::optional<uint32_t> page_key_;  // none: pages stored as they are
   uint32_t page_count_;
   const std::u16string* database_name_;
   mutable std::unordered_map<uint32_t, std::shared_ptr<const uint8_t[]>> cache_;
