@@ -7,6 +7,7 @@
 
 #include "base/failure.h"
 #include "dao/name_order.h"
+#include "fixture_manifest.h"
 #include "model_test_support.h"
 #include "model_walk.h"
 
@@ -23,8 +24,11 @@ TEST(FixtureWalkTest, EveryFixtureWalksOrFailsWithAJetNumber) {
     if (!entry.is_regular_file() || entry.path().extension() == ".md") continue;
     const std::string path = entry.path().string();
     SCOPED_TRACE(path);
+    const auto refusal =
+        jetstruct::testing_support::RefusalOf(entry.path().lexically_relative(folder).generic_string());
     try {
       auto database = testing_support::Open(entry.path());
+      EXPECT_FALSE(refusal) << "opens, yet the fixture manifest has it fail with " << *refusal;
       EXPECT_GT(testing_support::WalkEverything(*database), 0);
       ++walked;
     } catch (const Failure& failure) {
@@ -32,8 +36,10 @@ TEST(FixtureWalkTest, EveryFixtureWalksOrFailsWithAJetNumber) {
       EXPECT_GE(failure.number(), 3000) << testing_support::ToUtf8(failure.description())
                                         << ", raised at " << failure.origin();
       EXPECT_LT(failure.number(), 4000) << "raised at " << failure.origin();
-      // Shown, so that a file the engine finds damaged is seen in the log.
-      if (failure.number() != 3031 && failure.number() != 3161 && failure.number() != 3343) {
+      if (refusal) {
+        EXPECT_EQ(failure.number(), *refusal) << "raised at " << failure.origin();
+      } else {
+        // Shown, so that a file the engine finds damaged is seen in the log.
         std::printf("  %s: %d %s\n", path.c_str(), failure.number(),
                     testing_support::ToUtf8(failure.description()).c_str());
       }

@@ -11,6 +11,7 @@
 
 #include "base/failure.h"
 #include "expect_failure.h"
+#include "fixture_manifest.h"
 #include "fixture_files.h"
 #include "full_walk.h"
 #include "jet/database.h"
@@ -21,27 +22,6 @@ namespace {
 using testing::FixtureFiles;
 using testing::FixtureFolder;
 using testing::ReadFixture;
-
-// Files that do not open, and why: a database password (3031, also the
-// password-encrypted ACE files) or not a Jet file of a format the engine
-// reads (3343).
-const std::map<std::string, int32_t>& Refused() {
-  static const std::map<std::string, int32_t> kRefused = {
-      {"jackcessencrypt/db-nonstandard.accdb", 3031},
-      {"jackcessencrypt/db2007-enc.accdb", 3031},
-      {"jackcessencrypt/db2007-oldenc.accdb", 3031},
-      {"jackcessencrypt/db2013-enc.accdb", 3031},
-      {"jackcessencrypt/money2001.mny", 3343},
-      {"jdjs-pdms/JDJS-Process-Document-Management.mdb", 3031},
-      {"mdb-reader/V2000_with-password.mdb", 3031},
-      {"mdb-reader/V2010_with-password.accdb", 3031},
-      {"mdb-reader/office-agile-4.2.accdb", 3031},
-      {"not-jet/lock.mdb", 3343},
-      {"psc/72736_test.mdb", 3031},
-      {"ucanaccess/password.mdb", 3031},
-  };
-  return kRefused;
-}
 
 // What the fixture list (SOURCES.md, from mdbtools) says of some files: user
 // tables as mdb-tables lists them, relationship rows, stored queries.
@@ -78,9 +58,8 @@ class FixtureTest : public ::testing::TestWithParam<std::string> {
 TEST_P(FixtureTest, OpensAndWalksOrIsRefused) {
   std::u16string name = u"fixture";
   const std::string path = FixtureFolder() + "/" + GetParam();
-  auto refused = Refused().find(GetParam());
-  if (refused != Refused().end()) {
-    ExpectFailure([&] { Database::Open(path, name); }, refused->second);
+  if (const auto refusal = testing_support::RefusalOf(GetParam())) {
+    ExpectFailure([&] { Database::Open(path, name); }, *refusal);
     return;
   }
   Database db = Database::Open(path, name);
@@ -111,7 +90,9 @@ TEST_P(FixtureTest, OpensAndWalksOrIsRefused) {
 // A file cut short either still reads or fails with a Jet number; nothing
 // else may escape, and nothing may crash.
 TEST_P(FixtureTest, CutShortReadsOrFailsCleanly) {
-  if (Refused().count(GetParam())) GTEST_SKIP() << "refused whole";
+  if (const auto refusal = testing_support::RefusalOf(GetParam())) {
+    GTEST_SKIP() << "the fixture's open fails with " << *refusal;
+  }
   const std::string bytes = ReadFixture(GetParam());
   const size_t page = bytes.size() >= 0x15 && bytes[0x14] == 0 ? 2048 : 4096;
   // Every page boundary of small files; of larger ones every few, so the
@@ -144,7 +125,9 @@ TEST_P(FixtureTest, CutShortReadsOrFailsCleanly) {
 // those; the result must be the whole block's, decoded, with every other
 // property left out and the sets left empty dropped.
 TEST_P(FixtureTest, NamesAskedForAgreeWithTheWholeBlock) {
-  if (Refused().count(GetParam())) GTEST_SKIP() << "refused whole";
+  if (const auto refusal = testing_support::RefusalOf(GetParam())) {
+    GTEST_SKIP() << "the fixture's open fails with " << *refusal;
+  }
   static constexpr std::u16string_view kAsked[] = {
       u"DefaultValue", u"Required", u"AllowZeroLength", u"ValidationRule", u"ValidationText",
       u"ODBCTimeout", u"Caption", u"Format"};
