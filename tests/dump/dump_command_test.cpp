@@ -8,7 +8,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cctype>
+#include <iterator>
+#include <memory>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -274,6 +277,48 @@ TEST_F(DumpCommandTest, HelpDescribesBothForms) {
                                   "       jetstruct-dump --csv FILE TABLE\n"
                                   "       jetstruct-dump --csv-dir DIR FILE\n\n"))
       << run.out;
+}
+
+// Damage found in the middle of a table: status 1, the number on standard
+// error, and not one line of the rows before it on standard output. The
+// last data page of the written file holds rows of "Many" (written last);
+// its row count made larger than its row table allows is damage.
+TEST_F(DumpCommandTest, CsvOfDamagedTableWritesNothing) {
+  const std::string path = folder_ + "/damaged.mdb";
+  std::string bytes = ReadFile(folder_ + "/edges.mdb");
+  constexpr size_t kPage = 4096;
+  size_t last_data_page = 0;
+  for (size_t page = 1; page * kPage < bytes.size(); ++page) {
+    const char* p = bytes.data() + page * kPage;
+    if (p[0] == 0x01 && std::string_view(p + 4, 4) != "LVAL") last_data_page = page;
+  }
+  ASSERT_NE(last_data_page, 0u);
+  bytes[last_data_page * kPage + 0x0C] = '\xFF';
+  bytes[last_data_page * kPage + 0x0D] = '\x0F';
+  std::ofstream(path, std::ios::binary) << bytes;
+  const ProgramRun run = RunProgram(JETSTRUCT_DUMP_PROGRAM, {"--csv", path, "Many"});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.out, "");
+  EXPECT_EQ(run.err, "jetstruct-dump: Can't open database '" + path +
+                         "'.  It may not be a database that your application recognizes, or the "
+                         "file may be corrupt. (error 3049)\n");
+  // The table's other rows are read before the damage is met.
+  const ProgramRun whole = RunProgram(JETSTRUCT_DUMP_PROGRAM, {"--csv", folder_ + "/edges.mdb", "Many"});
+  EXPECT_EQ(whole.status, 0);
+  EXPECT_TRUE(whole.out.starts_with("N,Name\n0,row nnnnnnnnnnnnnnnnnnnn\n")) << whole.out.substr(0, 80);
+}
+
+// --csv-dir: every local table into the folder, one file a table.
+TEST_F(DumpCommandTest, CsvDirWritesEveryTable) {
+  const std::string out = folder_ + "/tables";
+  mkdir(out.c_str(), 0755);
+  const ProgramRun run = RunProgram(JETSTRUCT_DUMP_PROGRAM, {"--csv-dir", out, folder_ + "/edges.mdb"});
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.out + run.err, "");
+  EXPECT_EQ(ReadFile(out + "/Edges.csv"), EdgesCsv());
+  EXPECT_EQ(std::count(std::istreambuf_iterator<char>(*std::make_unique<std::ifstream>(out + "/Many.csv")),
+                       std::istreambuf_iterator<char>(), '\n'),
+            3001);
 }
 
 // The page form against the CGI program with only the query string set, both
