@@ -1,7 +1,8 @@
 // Fuzz target: a whole database file through the structure report over the
 // real object model: the open, every table definition with its fields,
 // indexes and properties, the relations, the query definitions with their
-// SQL rebuilt, and the page written to /dev/null. The report is run as the
+// SQL rebuilt, and the page written to /dev/null; then every row of every
+// local table, as the CSV export reads them. The report is run as the
 // program runs it, and only the engine's own failure may leave it (the trap
 // would turn it into the error page); any other exception, a crash, a
 // sanitizer report or a hang is a bug.
@@ -15,6 +16,7 @@
 #include <string>
 
 #include "base/failure.h"
+#include "dao/table_rows.h"
 #include "failure_note.h"
 #include "gateway/form_input.h"
 #include "gateway/request_environment.h"
@@ -58,6 +60,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   jetstruct::gateway::FormFieldTable.push_back({u"dbname", files.name});
   try {
     jetstruct::report::ReportDatabaseStructure(jetstruct::dbmodel::DBEngine());
+  } catch (const jetstruct::Failure& failure) {
+    jetstruct::fuzz::NoteFailure(failure);
+  }
+  try {
+    const jetstruct::dbmodel::TableRows rows(files.name);
+    for (const size_t table : rows.LocalTables()) {
+      rows.Visit(table, [](std::span<const jetstruct::dbmodel::Cell>) {});
+    }
   } catch (const jetstruct::Failure& failure) {
     jetstruct::fuzz::NoteFailure(failure);
   }

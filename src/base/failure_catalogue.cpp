@@ -37,6 +37,9 @@ constexpr CatalogueEntry kCatalogue[] = {
     {FailureKind::kInvalidFileName, 3055, u"Not a valid file name."},
     {FailureKind::kNotSupported, 3251, u"Operation is not supported for this type of object."},
     {FailureKind::kItemNotFound, 3265, u"Item not found in this collection."},
+    {FailureKind::kTableNotFound, 3078,
+     u"The Microsoft Jet database engine cannot find the input table or query '|'.  Make sure "
+     u"it exists and that its name is spelled correctly."},
     {FailureKind::kUnwritableDescription, 5, u"jetwrite: |"},
 };
 

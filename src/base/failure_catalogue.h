@@ -40,6 +40,7 @@ enum class FailureKind : uint8_t {
   kInvalidFileName,  // 3055: a name that can be no file name
   kNotSupported,     // 3251: a property the object does not have
   kItemNotFound,     // 3265: an index outside a collection
+  kTableNotFound,    // 3078: no table of that name; subject: the name
   // The writer's (tools/jetwrite, never the program); subject: the reason.
   kUnwritableDescription,  // 5: a description the format cannot hold
 };

@@ -37,13 +37,13 @@ void AppendUtf8(char32_t code, std::string& out) {
 
 }  // namespace
 
-std::string Utf8Path(std::u16string_view name) {
-  std::string out;
-  out.reserve(name.size());
-  for (size_t i = 0; i < name.size(); ++i) {
-    const char16_t c = name[i];
-    if (IsHighSurrogate(c) && i + 1 < name.size() && IsLowSurrogate(name[i + 1])) {
-      const char32_t code = 0x10000 + ((char32_t{c} - 0xD800) << 10) + (name[i + 1] - 0xDC00);
+void AppendUtf8Text(std::u16string_view text, std::string& out) {
+  for (size_t i = 0; i < text.size(); ++i) {
+    const char16_t c = text[i];
+    if (c < 0x80) {
+      out += static_cast<char>(c);
+    } else if (IsHighSurrogate(c) && i + 1 < text.size() && IsLowSurrogate(text[i + 1])) {
+      const char32_t code = 0x10000 + ((char32_t{c} - 0xD800) << 10) + (text[i + 1] - 0xDC00);
       AppendUtf8(code, out);
       ++i;
     } else if (IsHighSurrogate(c) || IsLowSurrogate(c)) {
@@ -52,6 +52,12 @@ std::string Utf8Path(std::u16string_view name) {
       AppendUtf8(c, out);
     }
   }
+}
+
+std::string Utf8Path(std::u16string_view name) {
+  std::string out;
+  out.reserve(name.size());
+  AppendUtf8Text(name, out);
   return out;
 }
 

@@ -13,6 +13,8 @@ namespace jetstruct::dbmodel {
 // UTF-8 form of a 16-bit text. A surrogate without its partner becomes
 // U+FFFD, which no name written by a well-formed program holds.
 std::string Utf8Path(std::u16string_view name);
+// The same appended to `out`.
+void AppendUtf8Text(std::u16string_view text, std::string& out);
 
 // The folder an administrator confines the databases to, named by the
 // environment variable JETSTRUCT_DATABASE_FOLDER in the server's

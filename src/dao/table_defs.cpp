@@ -134,15 +134,7 @@ class TableField final : public Field {
  private:
   const TableInfo& info() const { return database_->Table(table_); }
   const jet::Column& column() const { return info().definition->columns[column_]; }
-  // The Jet type of the field's values: a calculated column's results are
-  // of its ResultType, which its own type byte need not be.
-  uint8_t ValueType() const {
-    const jet::Column& c = column();
-    if (!IsCalculated(c)) return c.type;
-    const jet::Property* result = Find(u"ResultType"sv);
-    const int32_t type = result ? IntegerValue(result->value) : 0;
-    return type > 0 && type <= 0xFF ? static_cast<uint8_t>(type) : c.type;
-  }
+  uint8_t ValueType() const { return dbmodel::ValueType(info(), column_); }
   const jet::Property* Find(std::u16string_view property) const {
     return info().ColumnProperty(column_, property);
   }
@@ -238,11 +230,7 @@ class JetTableDef final : public TableDef {
   std::unique_ptr<Collection<Field>> Fields() const override {
     const TableInfo& info = database_->Table(table_);
     std::vector<size_t> listed;  // positions of the column entries DAO lists
-    if (info.definition) {
-      for (size_t i = 0; i < info.definition->columns.size(); ++i) {
-        if (IsListed(*database_, info.definition->columns[i])) listed.push_back(i);
-      }
-    }
+    if (info.definition) listed = ListedColumns(*database_, *info.definition);
     const auto count = static_cast<int32_t>(listed.size());
     return std::make_unique<ListCollection<Field>>(
         count, [database = database_, table = table_,
@@ -270,6 +258,23 @@ class JetTableDef final : public TableDef {
 };
 
 }  // namespace
+
+uint8_t ValueType(const TableInfo& info, size_t column) {
+  const jet::Column& c = info.definition->columns[column];
+  if (!IsCalculated(c)) return c.type;
+  const jet::Property* result = info.ColumnProperty(column, u"ResultType"sv);
+  const int32_t type = result ? IntegerValue(result->value) : 0;
+  return type > 0 && type <= 0xFF ? static_cast<uint8_t>(type) : c.type;
+}
+
+std::vector<size_t> ListedColumns(const OpenedDatabase& database,
+                                  const jet::TableDefinition& definition) {
+  std::vector<size_t> listed;
+  for (size_t i = 0; i < definition.columns.size(); ++i) {
+    if (IsListed(database, definition.columns[i])) listed.push_back(i);
+  }
+  return listed;
+}
 
 std::unique_ptr<Collection<TableDef>> MakeTableDefs(SharedDatabase database) {
   const int32_t count = static_cast<int32_t>(database->tables().size());

@@ -394,6 +394,70 @@ bool HeldAsBytes(uint8_t type) {
   }
 }
 
+bool IsCalculated(const Column& column) {
+  return (column.extra_flags & kColumnCalculated) == kColumnCalculated;
+}
+
+bool IsLongValueType(uint8_t type) { return type == kTypeMemo || type == kTypeOle; }
+
+// A calculated column's stored result (ACE), of the type its Column gives
+// (the model gives it the column's ResultType), wrapped; a Memo's wrapped
+// result is the content of its long value:
+//   +0   16  unknown
+//   +16  4   length of the result
+//   +20      the result, as a column of its type holds it
+constexpr size_t kCalculatedLengthAt = 16;
+constexpr size_t kCalculatedResultAt = 20;
+
+ByteReader Unwrapped(const ByteReader& wrapped) {
+  return wrapped.Sub(kCalculatedResultAt, wrapped.U32(kCalculatedLengthAt));
+}
+
+// The bytes of the column's value in the row: the stored bytes, unwrapped
+// for a calculated column of a type kept in the row. A calculated result
+// of no bytes is Null where the type has a size (a text's is "").
+[[gnu::always_inline]] inline std::optional<ByteReader> ValueField(const CheckedRow& row,
+                                                                   const Column& column) {
+  std::optional<ByteReader> field = row.Field(column);
+  if (!field || !IsCalculated(column) || IsLongValueType(column.type)) return field;
+  ByteReader result = Unwrapped(*field);
+  if (result.size() == 0 && column.type != kTypeText) return std::nullopt;
+  return result;
+}
+
+// A calculated Decimal's result is an OLE DECIMAL, its scale its own:
+//   +0  2  14 (VT_DECIMAL)
+//   +2  1  scale
+//   +3  1  sign: 0x80 negative
+//   +4  4  the magnitude's high 32 bits
+//   +8  8  its low 64 bits
+// given back with the magnitude laid out as a stored Decimal's.
+constexpr uint8_t kMaxDecimalScale = 28;
+DecimalValue CalculatedDecimal(const ByteReader& result) {
+  result.Require(0, 16);
+  DecimalValue decimal;
+  decimal.scale = result.U8(2);
+  result.Check(decimal.scale <= kMaxDecimalScale);
+  decimal.negative = (result.U8(3) & 0x80) != 0;
+  // Stored Decimal: four little-endian 32-bit words, the most significant first.
+  const uint32_t words[4] = {0, result.U32(4), result.U32(12), result.U32(8)};
+  for (size_t w = 0; w < 4; ++w) {
+    for (size_t b = 0; b < 4; ++b) decimal.magnitude[4 * w + b] = static_cast<uint8_t>(words[w] >> (8 * b));
+  }
+  return decimal;
+}
+
+// The bytes of a long value whose field `field` is, unwrapped for a
+// calculated column; `value` keeps them alive.
+std::span<const uint8_t> LongValueBytes(const State& state, const Column& column,
+                                        const ByteReader& field, std::optional<LongValue>& value) {
+  value.emplace(ReadLongValue(state, field));
+  if (!IsCalculated(column)) return value->bytes();
+  const ByteReader wrapped(value->bytes(), state.name);
+  const ByteReader result = Unwrapped(wrapped);
+  return result.Bytes(0, result.size());
+}
+
 }  // namespace
 
 Value DecodeValue(const State& state, uint8_t type, const ByteReader& data,
@@ -440,18 +504,25 @@ Value DecodeValue(const State& state, uint8_t type, const ByteReader& data,
 Value RowView::Get(size_t k) const {
   const Column* column = columns_[k];
   if (!column) return Null{};
-  if (column->type == kTypeBoolean) return row_.HasValue(*column);
-  std::optional<ByteReader> field = row_.Field(*column);
+  if (column->type == kTypeBoolean && !IsCalculated(*column)) return row_.HasValue(*column);
+  std::optional<ByteReader> field = ValueField(row_, *column);
   if (!field) return Null{};
+  if (column->type == kTypeBoolean) return field->U8(0) != 0;
+  if (IsCalculated(*column) && column->type == kTypeNumeric) return CalculatedDecimal(*field);
+  if (IsCalculated(*column) && IsLongValueType(column->type)) {
+    std::optional<LongValue> value;
+    const ByteReader result(LongValueBytes(row_.state(), *column, *field, value), row_.state().name);
+    return DecodeValue(row_.state(), column->type, result, LongValues::kInline, column->scale);
+  }
   return DecodeValue(row_.state(), column->type, *field, LongValues::kInRow, column->scale);
 }
 
 std::optional<int32_t> RowView::Integer(size_t k) const {
   const Column* column = columns_[k];
   if (!column) return std::nullopt;
-  if (column->type == kTypeBoolean) return row_.HasValue(*column) ? 1 : 0;
+  if (column->type == kTypeBoolean && !IsCalculated(*column)) return row_.HasValue(*column) ? 1 : 0;
   if (!IsIntegerType(column->type)) return std::nullopt;
-  std::optional<ByteReader> field = row_.Field(*column);
+  std::optional<ByteReader> field = ValueField(row_, *column);
   if (!field) return std::nullopt;
   return IntegerOf(column->type, *field);
 }
@@ -459,7 +530,7 @@ std::optional<int32_t> RowView::Integer(size_t k) const {
 std::optional<double> RowView::Date(size_t k) const {
   const Column* column = columns_[k];
   if (!column || column->type != kTypeDateTime) return std::nullopt;
-  std::optional<ByteReader> field = row_.Field(*column);
+  std::optional<ByteReader> field = ValueField(row_, *column);
   if (!field) return std::nullopt;
   return field->F64(0);
 }
@@ -467,13 +538,14 @@ std::optional<double> RowView::Date(size_t k) const {
 bool RowView::TextInto(size_t k, std::u16string& out) const {
   const Column* column = columns_[k];
   if (!column || (column->type != kTypeText && column->type != kTypeMemo)) return false;
-  std::optional<ByteReader> field = row_.Field(*column);
+  std::optional<ByteReader> field = ValueField(row_, *column);
   if (!field) return false;
   const State& state = row_.state();
   if (column->type == kTypeText) {
     state.text->DecodeInto(field->Bytes(0, field->size()), out);
   } else {
-    state.text->DecodeInto(ReadLongValue(state, *field).bytes(), out);
+    std::optional<LongValue> value;
+    state.text->DecodeInto(LongValueBytes(state, *column, *field, value), out);
   }
   return true;
 }
@@ -481,13 +553,14 @@ bool RowView::TextInto(size_t k, std::u16string& out) const {
 bool RowView::BytesInto(size_t k, Bytes& out) const {
   const Column* column = columns_[k];
   if (!column || !HeldAsBytes(column->type)) return false;
-  std::optional<ByteReader> field = row_.Field(*column);
+  std::optional<ByteReader> field = ValueField(row_, *column);
   if (!field) return false;
   auto assign = [&out](std::span<const uint8_t> bytes) {
     out.assign(reinterpret_cast<const char*>(bytes.data()), bytes.size());
   };
   if (column->type == kTypeOle) {
-    assign(ReadLongValue(row_.state(), *field).bytes());
+    std::optional<LongValue> value;
+    assign(LongValueBytes(row_.state(), *column, *field, value));
   } else {
     assign(field->Bytes(0, field->size()));
   }
@@ -497,7 +570,7 @@ bool RowView::BytesInto(size_t k, Bytes& out) const {
 std::optional<std::span<const uint8_t>> RowView::InRowBytes(size_t k) const {
   const Column* column = columns_[k];
   if (!column || column->type == kTypeOle || !HeldAsBytes(column->type)) return std::nullopt;
-  std::optional<ByteReader> field = row_.Field(*column);
+  std::optional<ByteReader> field = ValueField(row_, *column);
   if (!field) return std::nullopt;
   return field->Bytes(0, field->size());
 }

@@ -8,7 +8,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cctype>
+#include <iterator>
+#include <memory>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -109,6 +112,77 @@ jetwrite::Database SmallDatabase() {
   return db;
 }
 
+// Every type at its edges in one table: the least values, the greatest, a
+// Null in every column, text needing quotes, an empty text and long value,
+// a 3 MB memo (a chain of long-value rows), a GUID's byte order, dates before 1899-12-30 and with
+// milliseconds; and many rows of another table, to be damaged.
+constexpr size_t kLongMemo = size_t{3} << 20;
+
+jetwrite::Database EdgesDatabase(jetwrite::Format format) {
+  using namespace jetwrite;
+  const bool jet4 = format == Format::kJet4;
+  Database db;
+  db.format = format;
+  db.code_page = jet4 ? 1252 : 932;
+  Table edges{.name = u"Edges",
+              .columns = {MakeColumn(u"Flag", ColumnType::kBoolean),
+                          MakeColumn(u"B", ColumnType::kByte),
+                          MakeColumn(u"I", ColumnType::kInteger),
+                          MakeColumn(u"L", ColumnType::kLong),
+                          MakeColumn(u"C", ColumnType::kCurrency),
+                          MakeColumn(u"S", ColumnType::kSingle),
+                          MakeColumn(u"D", ColumnType::kDouble),
+                          MakeColumn(u"T", ColumnType::kDateTime),
+                          MakeColumn(u"Txt", ColumnType::kText, 50),
+                          {.name = u"Packed", .type = ColumnType::kText, .size = 50, .compressed = jet4},
+                          MakeColumn(u"M", ColumnType::kMemo),
+                          MakeColumn(u"O", ColumnType::kOle),
+                          MakeColumn(u"Bin", ColumnType::kBinary, 16),
+                          MakeColumn(u"G", ColumnType::kGuid)}};
+  std::string guid;
+  for (int i = 0; i < 16; ++i) guid += static_cast<char>(i * 17);
+  edges.rows = {
+      {false, int64_t{0}, int64_t{-32768}, int64_t{INT32_MIN}, int64_t{INT64_MIN},
+       -3.4028234663852886e38, -1.7976931348623157e308, -657434.0, u"a,\"b\"\nc",
+       u"日本語", u"", Bytes{""}, Bytes{std::string("\x00\xff", 2)}, Bytes{guid}},
+      {true, int64_t{255}, int64_t{32767}, int64_t{INT32_MAX}, int64_t{INT64_MAX},
+       0.1, 0.1, 2958465.99998843, u"", u"plain", std::u16string(kLongMemo, u'm'),
+       Bytes{std::string(300, '\x01')}, Bytes{""}, Bytes{std::string(16, '\xff')}},
+      {std::monostate{}, std::monostate{}, std::monostate{}, std::monostate{}, std::monostate{},
+       std::monostate{}, std::monostate{}, std::monostate{}, std::monostate{}, std::monostate{},
+       std::monostate{}, std::monostate{}, std::monostate{}, std::monostate{}},
+      {true, int64_t{1}, int64_t{-1}, int64_t{-1}, int64_t{-1234}, 1e10, 5e-324, -1.25,
+       u" lead", u"x", u"\"", Bytes{"ab"}, Bytes{"\x10"}, Bytes{std::string(16, '\0')}},
+      {false, int64_t{2}, int64_t{2}, int64_t{2}, int64_t{50000}, 2.5, -0.0,
+       1.5 + 1.0 / 86400000, u"x", u"y", u"z", std::monostate{}, std::monostate{},
+       std::monostate{}}};
+  edges.rows[0][0] = false;
+  Table many{.name = u"Many", .columns = {MakeColumn(u"N", ColumnType::kLong),
+                                          MakeColumn(u"Name", ColumnType::kText, 50)}};
+  for (int64_t i = 0; i < 3000; ++i) many.rows.push_back({i, u"row " + std::u16string(20, u'n')});
+  db.tables = {edges, many};
+  return db;
+}
+
+// The CSV the edges table gives: `jet3` in code page 932, without Unicode
+// compression (the text reads the same).
+std::string EdgesCsv() {
+  return "Flag,B,I,L,C,S,D,T,Txt,Packed,M,O,Bin,G\n"
+         "0,0,-32768,-2147483648,-922337203685477.5808,-3.4028235e+38,-1.7976931348623157e+308,"
+         "0100-01-01 00:00:00,\"a,\"\"b\"\"\nc\",日本語,\"\",\"\",00ff,"
+         "{33221100-5544-7766-8899-AABBCCDDEEFF}\n"
+         "1,255,32767,2147483647,922337203685477.5807,0.1,0.1,9999-12-31 23:59:59,\"\",plain," +
+         std::string(kLongMemo, 'm') + "," + [] {
+           std::string hex;
+           for (int i = 0; i < 300; ++i) hex += "01";
+           return hex;
+         }() + ",\"\",{FFFFFFFF-FFFF-FFFF-FFFF-FFFFFFFFFFFF}\n"
+         "0,,,,,,,,,,,,,\n"  // a Yes/No value is its bit in the null mask: never Null
+         "1,1,-1,-1,-0.1234,1e+10,5e-324,1899-12-29 06:00:00, lead,x,\"\"\"\",6162,10,"
+         "{00000000-0000-0000-0000-000000000000}\n"
+         "0,2,2,2,5.0000,2.5,-0,1899-12-31 12:00:00.001,x,y,z,,,\n";
+}
+
 class DumpCommandTest : public testing::Test {
  protected:
   static void SetUpTestSuite() {
@@ -116,6 +190,8 @@ class DumpCommandTest : public testing::Test {
     folder_ = testing::TempDir() + "/jetstruct_dump_test_" + std::to_string(getpid());
     mkdir(folder_.c_str(), 0755);
     jetwrite::WriteDatabaseFile(SmallDatabase(), folder_ + "/small.mdb");
+    jetwrite::WriteDatabaseFile(EdgesDatabase(jetwrite::Format::kJet4), folder_ + "/edges.mdb");
+    jetwrite::WriteDatabaseFile(EdgesDatabase(jetwrite::Format::kJet3), folder_ + "/edges97.mdb");
     std::ofstream(folder_ + "/zeros.mdb", std::ios::binary) << std::string(4096, '\0');
   }
   static void TearDownTestSuite() { std::filesystem::remove_all(folder_); }
@@ -149,7 +225,8 @@ struct CommandCase {
 
 class DumpCommandCases : public DumpCommandTest, public testing::WithParamInterface<CommandCase> {};
 
-const std::string kUsage = "usage: jetstruct-dump [--page] FILE | --help\n";
+const std::string kUsage =
+    "usage: jetstruct-dump [--page] FILE | --csv FILE TABLE | --csv-dir DIR FILE | --help\n";
 
 TEST_P(DumpCommandCases, GivesItsOutputAndStatus) {
   const CommandCase& c = GetParam();
@@ -180,15 +257,68 @@ INSTANTIATE_TEST_SUITE_P(
                     "jetstruct-dump: Unrecognized database format '@/zeros.mdb'. (error 3343)\n"},
         CommandCase{"NameNotUtf8", {"@/\xff.mdb"}, 1, "",
                     "jetstruct-dump: Not a valid file name. (error 3055)\n"},
-        CommandCase{"WrittenDatabase", {"@/small.mdb"}, 0, "small.json", ""}),
+        CommandCase{"WrittenDatabase", {"@/small.mdb"}, 0, "small.json", ""},
+        CommandCase{"CsvWithoutTable", {"--csv", "@/edges.mdb"}, 2, "", kUsage},
+        CommandCase{"CsvOfEveryType", {"--csv", "@/edges.mdb", "Edges"}, 0, EdgesCsv(), ""},
+        CommandCase{"CsvOfEveryTypeJet3", {"--csv", "@/edges97.mdb", "edges"}, 0, EdgesCsv(), ""},
+        CommandCase{"CsvNoSuchTable", {"--csv", "@/edges.mdb", "None"}, 1, "",
+                    "jetstruct-dump: The Microsoft Jet database engine cannot find the input "
+                    "table or query 'None'.  Make sure it exists and that its name is spelled "
+                    "correctly. (error 3078)\n"},
+        CommandCase{"CsvOfMissingFile", {"--csv", "@/none.mdb", "Edges"}, 1, "",
+                    "jetstruct-dump: Couldn't find file '@/none.mdb'. (error 3024)\n"}),
     [](const testing::TestParamInfo<CommandCase>& info) { return std::string(info.param.name); });
 
 TEST_F(DumpCommandTest, HelpDescribesBothForms) {
   const ProgramRun run = RunProgram(JETSTRUCT_DUMP_PROGRAM, {"--help"});
   EXPECT_EQ(run.status, 0);
   EXPECT_EQ(run.err, "");
-  EXPECT_TRUE(run.out.starts_with("usage: jetstruct-dump FILE\n       jetstruct-dump --page FILE\n\n"))
+  EXPECT_TRUE(run.out.starts_with("usage: jetstruct-dump FILE\n       jetstruct-dump --page FILE\n"
+                                  "       jetstruct-dump --csv FILE TABLE\n"
+                                  "       jetstruct-dump --csv-dir DIR FILE\n\n"))
       << run.out;
+}
+
+// Damage found in the middle of a table: status 1, the number on standard
+// error, and not one line of the rows before it on standard output. The
+// last data page of the written file holds rows of "Many" (written last);
+// its row count made larger than its row table allows is damage.
+TEST_F(DumpCommandTest, CsvOfDamagedTableWritesNothing) {
+  const std::string path = folder_ + "/damaged.mdb";
+  std::string bytes = ReadFile(folder_ + "/edges.mdb");
+  constexpr size_t kPage = 4096;
+  size_t last_data_page = 0;
+  for (size_t page = 1; page * kPage < bytes.size(); ++page) {
+    const char* p = bytes.data() + page * kPage;
+    if (p[0] == 0x01 && std::string_view(p + 4, 4) != "LVAL") last_data_page = page;
+  }
+  ASSERT_NE(last_data_page, 0u);
+  bytes[last_data_page * kPage + 0x0C] = '\xFF';
+  bytes[last_data_page * kPage + 0x0D] = '\x0F';
+  std::ofstream(path, std::ios::binary) << bytes;
+  const ProgramRun run = RunProgram(JETSTRUCT_DUMP_PROGRAM, {"--csv", path, "Many"});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.out, "");
+  EXPECT_EQ(run.err, "jetstruct-dump: Can't open database '" + path +
+                         "'.  It may not be a database that your application recognizes, or the "
+                         "file may be corrupt. (error 3049)\n");
+  // The table's other rows are read before the damage is met.
+  const ProgramRun whole = RunProgram(JETSTRUCT_DUMP_PROGRAM, {"--csv", folder_ + "/edges.mdb", "Many"});
+  EXPECT_EQ(whole.status, 0);
+  EXPECT_TRUE(whole.out.starts_with("N,Name\n0,row nnnnnnnnnnnnnnnnnnnn\n")) << whole.out.substr(0, 80);
+}
+
+// --csv-dir: every local table into the folder, one file a table.
+TEST_F(DumpCommandTest, CsvDirWritesEveryTable) {
+  const std::string out = folder_ + "/tables";
+  mkdir(out.c_str(), 0755);
+  const ProgramRun run = RunProgram(JETSTRUCT_DUMP_PROGRAM, {"--csv-dir", out, folder_ + "/edges.mdb"});
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.out + run.err, "");
+  EXPECT_EQ(ReadFile(out + "/Edges.csv"), EdgesCsv());
+  EXPECT_EQ(std::count(std::istreambuf_iterator<char>(*std::make_unique<std::ifstream>(out + "/Many.csv")),
+                       std::istreambuf_iterator<char>(), '\n'),
+            3001);
 }
 
 // The page form against the CGI program with only the query string set, both

@@ -138,6 +138,16 @@ class ListCollection final : public Collection<Element> {
   MakeItem make_;
 };
 
+// The positions in `definition.columns` of the columns its TableDef lists
+// as Fields, in their order: all but an append-only memo's history.
+std::vector<size_t> ListedColumns(const OpenedDatabase& database,
+                                  const jet::TableDefinition& definition);
+
+// The Jet type of the values of the column at `column` of the table: a
+// calculated column's results are of its ResultType, which its own type
+// byte need not be.
+uint8_t ValueType(const TableInfo& info, size_t column);
+
 // The TableDefs, Relations and QueryDefs of an open database.
 std::unique_ptr<Collection<TableDef>> MakeTableDefs(SharedDatabase database);
 std::unique_ptr<Collection<Relation>> MakeRelations(SharedDatabase database);

@@ -1,0 +1,90 @@
+// The rows of a database's local tables, for export: each table's fields in
+// the order DAO lists them, and its rows handed over one at a time as the
+// table's pages are read, so that memory does not grow with the table.
+#ifndef JETSTRUCT_REPORT_DBMODEL_TABLE_ROWS_H_
+#define JETSTRUCT_REPORT_DBMODEL_TABLE_ROWS_H_
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "report/dbmodel/model.h"
+
+namespace jetstruct::dbmodel {
+
+// What a field's values are, as an export writes them.
+enum class CellKind : uint8_t {
+  kBoolean,       // integer 1 or 0
+  kInteger,       // Byte, Integer, Long, BigInt, AutoNumber: integer
+  kComplex,       // attachment, multi-valued: integer, the complex id
+  kCurrency,      // integer, in ten-thousandths
+  kDecimal,       // negative, magnitude (high, low 64 bits) and scale
+  kSingle,        // single
+  kDouble,        // real
+  kDate,          // real: days since 1899-12-30, the fraction the time of day
+  kExtendedDate,  // text: the stored ASCII as ACE keeps it
+  kGuid,          // bytes: the 16 as stored
+  kText,          // text: Text, Memo, Hyperlink
+  kBytes,         // bytes: OLE Object, Binary, and any type DAO gives as bytes
+};
+
+struct RowField {
+  Text name;
+  CellKind kind = CellKind::kBytes;
+};
+
+// One value of a row. Only the members of its field's kind are set; the
+// buffers are kept from row to row.
+struct Cell {
+  bool null = true;
+  int64_t integer = 0;
+  float single = 0;
+  double real = 0;
+  bool negative = false;
+  std::array<uint64_t, 2> magnitude{};  // Decimal: the high and the low 64 bits
+  uint8_t scale = 0;  // Decimal: the column's (a calculated one's: the value's own)
+  Text text;
+  std::string bytes;
+};
+
+using CellVisitor = std::function<void(std::span<const Cell>)>;
+
+class TableRows {
+ public:
+  // Opens the database file of that name, as OpenDatabase does (and with
+  // its failures).
+  explicit TableRows(const Text& file);
+  TableRows(TableRows&&) noexcept;
+  ~TableRows();
+
+  // The positions among TableDefs of the local tables that are not system
+  // tables, in the order of TableDefs.
+  std::vector<size_t> LocalTables() const;
+  // The position of the table of that name (case as Jet ignores it).
+  // Raises 3078 when the database has no such table, 3251 when it is a
+  // link, whose rows lie in another file.
+  size_t Find(const Text& table) const;
+
+  Text Name(size_t table) const;
+  // Its listed fields, in the order of Fields.
+  std::vector<RowField> Fields(size_t table) const;
+  // The stored record count.
+  int64_t RecordCount(size_t table) const;
+
+  // Every live row of the table in stored order, with the values of
+  // Fields(table) in that order, each handed to `visit` as its page is
+  // read. Raises 3049 on damage, after the rows before it were handed over.
+  void Visit(size_t table, const CellVisitor& visit) const;
+
+ private:
+  struct Opened;
+  std::unique_ptr<Opened> opened_;
+};
+
+}  // namespace jetstruct::dbmodel
+
+#endif  // JETSTRUCT_REPORT_DBMODEL_TABLE_ROWS_H_
