@@ -60,7 +60,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   Check(FormFieldTable[0].Name.empty() && FormFieldTable[0].Value.empty());
 
   try {
+    const size_t length = FormValueLength(u"dbname");
     const std::u16string value = LookupFormValue(u"dbname");
+    Check(length == value.size());
     const std::string bytes = platform::EncodeCp932(value);
     Check(bytes.size() >= value.size() && bytes.size() <= 2 * value.size());
   } catch (const Failure& failure) {

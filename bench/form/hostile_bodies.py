@@ -10,7 +10,7 @@ process (getrusage of the child; MB are 10^6 bytes throughout), the bound 4 x bo
 page says (the error number, or "report"/"prompt").
 
 With PAGES_DIR set in the environment, each page is also written there (one
-file per body, 1.html to 7.html in the table's order), to compare two
+file per body, 1.html to 11.html in the table's order), to compare two
 builds' pages with cmp.
 """
 import os
@@ -33,6 +33,12 @@ def bodies(size):
         ("2.6 M short fields", b"", b"ab=c&", min(size, 2_600_000 * 4)),
         # Names no file: its failure text holds the name (README).
         ("one dbname value", b"dbname=", b"x", size),
+        # Longer than any path: refused before the name is copied (3055),
+        # whatever its characters cost on the page.
+        ("dbname of 'y'", b"dbname=", b"y", size),
+        ("dbname of '\"'", b"dbname=", b'"', size),
+        ("50 MB dbname of 'y'", b"dbname=", b"y", 50_000_000),
+        ("50 MB dbname of '\"'", b"dbname=", b'"', 50_000_000),
     ]
 
 

@@ -1,13 +1,6 @@
 #include "dao/file_path.h"
 
-#include <sys/stat.h>
-
 #include <cstdint>
-#include <cstdlib>
-#include <memory>
-#include <optional>
-
-#include "base/failure_catalogue.h"
 
 namespace jetstruct::dbmodel {
 namespace {
@@ -61,40 +54,18 @@ std::string Utf8Path(std::u16string_view name) {
   return out;
 }
 
-// The canonical absolute path of `path` (no symlink, "." or ".."), or
-// nothing when it names nothing that exists.
-std::optional<std::string> Resolved(const char* path) {
-  const std::unique_ptr<char, decltype(&std::free)> resolved(::realpath(path, nullptr), &std::free);
-  if (!resolved) return std::nullopt;
-  return std::string(resolved.get());
-}
-
-DatabaseFolder::DatabaseFolder(const char* setting) {
-  if (setting == nullptr || *setting == '\0') return;
-  confines_ = true;
-  std::optional<std::string> folder = Resolved(setting);
-  struct stat st;
-  if (!folder || ::stat(folder->c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return;
-  inside_prefix_ = *folder == "/" ? "/" : *folder + "/";
-}
-
-const DatabaseFolder& DatabaseFolder::OfProcess() {
-  static const DatabaseFolder folder(std::getenv("JETSTRUCT_DATABASE_FOLDER"));
-  return folder;
-}
-
-std::string DatabaseFolder::Confine(std::string path, std::u16string_view name) const {
-  if (!confines_) return path;
-  // A path holding U+0000 is refused before: c_str() is the whole path.
-  std::optional<std::string> resolved = Resolved(path.c_str());
-  struct stat st;
-  const bool inside = !inside_prefix_.empty() && resolved &&
-                      resolved->size() > inside_prefix_.size() &&
-                      resolved->starts_with(inside_prefix_);
-  if (!inside || ::stat(resolved->c_str(), &st) != 0 || !S_ISREG(st.st_mode)) {
-    Raise(FailureKind::kFileNotFound, name);
+size_t Utf8Length(std::u16string_view name) {
+  size_t length = 0;
+  for (size_t i = 0; i < name.size(); ++i) {
+    const char16_t c = name[i];
+    if (IsHighSurrogate(c) && i + 1 < name.size() && IsLowSurrogate(name[i + 1])) {
+      length += 4;
+      ++i;
+    } else {
+      length += c < 0x80 ? 1 : c < 0x800 ? 2 : 3;  // a lone surrogate is U+FFFD, 3 bytes
+    }
   }
-  return *std::move(resolved);
+  return length;
 }
 
 }  // namespace jetstruct::dbmodel

@@ -1,7 +1,5 @@
 #include "dao/internal/opened_database.h"
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <array>
 #include <cstdint>
@@ -11,6 +9,7 @@
 
 #include "dao/dao_values.h"
 #include "dao/file_path.h"
+#include "jet/database_folder.h"
 #include "dao/internal/row_values.h"
 #include "dao/name_order.h"
 
@@ -30,10 +29,12 @@ constexpr int32_t kContainerParent = 0x0F000000;
 constexpr int16_t kObjectContainer = 3;
 constexpr std::u16string_view kTablesContainer = u"Tables";
 
-// The file-system path of a database name; a name holding U+0000 can be
-// no path.
+// The file-system path of a database name; a name holding U+0000, or
+// longer than any path, can be no file name. Refused before it is copied.
 std::string PathOf(const Text& name) {
-  if (name.find(u'\0') != Text::npos) Raise(FailureKind::kInvalidFileName);
+  if (name.find(u'\0') != Text::npos || Utf8Length(name) > kLongestFileName) {
+    Raise(FailureKind::kInvalidFileName);
+  }
   return Utf8Path(name);
 }
 
@@ -122,9 +123,8 @@ const jet::Property* TableInfo::ColumnProperty(size_t column, std::u16string_vie
 }
 
 OpenedDatabase::OpenedDatabase(const Text& name)
-    : path_(DatabaseFolder::OfProcess().Confine(PathOf(name), name)),
-      file_(jet::Database::Open(path_, name, DatabaseFolder::OfProcess().last_link())),
-      updatable_(access(path_.c_str(), W_OK) == 0) {
+    : file_(jet::DatabaseFolder::OfProcess().Open(PathOf(name), name)),
+      updatable_(file_.writable()) {
   // The Tables container, and what it may hold.
   static constexpr int16_t kModelTypes[] = {kObjectContainer, kObjectLocalTable, kObjectLink,
                                             kObjectOdbcLink, kObjectQuery};

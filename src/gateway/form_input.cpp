@@ -35,16 +35,18 @@ constexpr int32_t kCounterLimit = std::numeric_limits<int16_t>::max();
 // nothing of them is kept.
 static_assert(kFormFieldSlotLimit == static_cast<size_t>(kCounterLimit) + 1);
 
+using Clock = std::chrono::steady_clock;
+
 // Waits until standard input has something to read (bytes, its end, or an
-// error for the read to report), at most `idle_limit`; a wait that the
-// signal of another interrupts goes on for what is left of it. A client
-// that holds its end open and sends nothing fails the request, rather than
-// keeping this process.
-void AwaitInput(std::chrono::milliseconds idle_limit) {
-  using Clock = std::chrono::steady_clock;
-  const Clock::time_point deadline = Clock::now() + idle_limit;
+// error for the read to report), at most `idle_limit` and never past
+// `deadline`; a wait that the signal of another interrupts goes on for what
+// is left of it. A client that holds its end open and sends nothing, or
+// sends a byte now and then, fails the request rather than keeping this
+// process.
+void AwaitInput(std::chrono::milliseconds idle_limit, Clock::time_point deadline) {
+  const Clock::time_point until = std::min(deadline, Clock::now() + idle_limit);
   for (;;) {
-    const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now());
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(until - Clock::now());
     pollfd input{.fd = StdInHandle, .events = POLLIN, .revents = 0};
     const int ready = poll(&input, 1, static_cast<int>(std::max<int64_t>(left.count(), 0)));
     if (ready > 0) return;
@@ -57,8 +59,10 @@ void AwaitInput(std::chrono::milliseconds idle_limit) {
 // Each read asks for `length` bytes and may deliver fewer; all it delivers is
 // kept, even past `length`. A read is made of pieces of at most kReadChunk
 // bytes and ends where a piece comes back short, as one large read would.
-// Before each piece the input has `idle_limit` to deliver a byte.
-std::string ReadBody(int32_t length, std::chrono::milliseconds idle_limit) {
+// Before each piece the input has the idle limit to deliver a byte, and the
+// whole body must have arrived within the limit for it.
+std::string ReadBody(int32_t length, BodyLimits limits) {
+  const Clock::time_point deadline = Clock::now() + limits.whole;
   const size_t wanted = static_cast<size_t>(length);
   std::string body;
   size_t asked = 0;  // what the current read still asks for
@@ -66,7 +70,7 @@ std::string ReadBody(int32_t length, std::chrono::milliseconds idle_limit) {
     if (asked == 0) asked = wanted;
     const size_t piece = std::min(kReadChunk, asked);
     const size_t have = body.size();
-    AwaitInput(idle_limit);
+    AwaitInput(limits.idle, deadline);
     body.resize(have + piece);
     const ssize_t got = read(StdInHandle, body.data() + have, piece);
     body.resize(have + static_cast<size_t>(std::max<ssize_t>(got, 0)));
@@ -197,13 +201,13 @@ std::u16string DecodeFormText(std::u16string_view raw) {
   return DecodeEscapes(text);
 }
 
-void ReadFormInput(std::chrono::milliseconds body_idle_limit) {
+void ReadFormInput(BodyLimits limits) {
   const RequestEnvironmentRecord& env = RequestEnvironment;
   if (env.REQUEST_METHOD == u"POST") {
     if (env.ContentLength < 0) Raise(FailureKind::kInvalidArgument);
     // The bytes go as soon as their characters exist: a temporary.
     if (env.ContentLength > 0) {
-      FormInputText = platform::DecodeCp932(ReadBody(env.ContentLength, body_idle_limit));
+      FormInputText = platform::DecodeCp932(ReadBody(env.ContentLength, limits));
     }
     if (ContainsIgnoringCase(env.CONTENT_TYPE, u"www-form-urlencoded")) {
       AddFormFields(FormInputText);
@@ -232,20 +236,40 @@ void AddFormFields(std::u16string_view text) {
   }
 }
 
-std::u16string LookupFormValue(std::u16string_view name) {
+namespace {
+
+// Calls `visit` with the value of every field of that name, in slot order.
+template <typename Visit>
+void VisitFormValues(std::u16string_view name, Visit visit) {
   if (FormFieldTable.size() > static_cast<size_t>(kCounterLimit)) Raise(FailureKind::kOverflow);
-  std::u16string result;
   for (size_t slot = 1; slot < FormFieldTable.size(); ++slot) {
     const FormField& field = FormFieldTable[slot];
-    if (!EqualIgnoringCase(name, field.Name)) continue;
+    if (EqualIgnoringCase(name, field.Name)) visit(field.Value);
+  }
+}
+
+}  // namespace
+
+std::u16string LookupFormValue(std::u16string_view name) {
+  std::u16string result;
+  VisitFormValues(name, [&result](const std::u16string& value) {
     if (result.empty()) {
-      result = field.Value;
+      result = value;
     } else {
       result += u';';
-      result += field.Value;
+      result += value;
     }
-  }
+  });
   return result;
+}
+
+size_t FormValueLength(std::u16string_view name) {
+  size_t length = 0;
+  VisitFormValues(name, [&length](const std::u16string& value) {
+    // As the lookup: an empty result is replaced, not joined.
+    length = length == 0 ? value.size() : length + 1 + value.size();
+  });
+  return length;
 }
 
 }  // namespace jetstruct::gateway

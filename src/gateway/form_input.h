@@ -24,13 +24,23 @@ inline constexpr size_t kFormFieldSlotLimit = 32768;
 extern std::vector<FormField> FormFieldTable;
 extern std::u16string FormInputText;
 
-// Reads the POST body (giving up with the device I/O failure when no byte
-// arrives within `body_idle_limit`) and adds the fields of the body and the
-// query string.
-void ReadFormInput(std::chrono::milliseconds body_idle_limit);
+// How long a POST body may take: `idle` between one byte and the next,
+// `whole` from the first read to the last. A body that keeps either limit
+// waiting fails with the device I/O failure, rather than keeping the process.
+struct BodyLimits {
+  std::chrono::milliseconds idle;
+  std::chrono::milliseconds whole;
+};
+
+// Reads the POST body within `limits` and adds the fields of the body and
+// the query string.
+void ReadFormInput(BodyLimits limits);
 void AddFormFields(std::u16string_view text);
 // The values of every field of that name (case ignored), joined with ";".
 std::u16string LookupFormValue(std::u16string_view name);
+// The length of what LookupFormValue gives for `name`, counted without
+// making it, so that a value too long for its use costs nothing.
+size_t FormValueLength(std::u16string_view name);
 
 // Plus signs to blanks, then the Shift-JIS percent escapes to characters.
 std::u16string DecodeFormText(std::u16string_view raw);

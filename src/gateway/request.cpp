@@ -78,13 +78,13 @@ Failure RecordFailure() noexcept {
   }
 }
 
-void RunRequest(ReportStage report, std::chrono::milliseconds body_idle_limit) {
+void RunRequest(ReportStage report, BodyLimits body_limits) {
   // A client that goes away must not end the process: the rest of the page
   // is still attempted, and the writes fail quietly.
   std::signal(SIGPIPE, SIG_IGN);
-  RunTrapped([report, body_idle_limit] {
+  RunTrapped([report, body_limits] {
     CaptureEnvironment();
-    ReadFormInput(body_idle_limit);
+    ReadFormInput(body_limits);
     report();
   });
   EndProcess();

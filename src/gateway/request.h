@@ -7,6 +7,7 @@
 #include <string>
 
 #include "base/failure.h"
+#include "gateway/form_input.h"
 
 namespace jetstruct::gateway {
 
@@ -14,9 +15,9 @@ namespace jetstruct::gateway {
 using ReportStage = void (*)();
 
 // Arms the trap, captures the environment, reads the form input (a body
-// from which no byte arrives within `body_idle_limit` fails), runs `report`,
-// and ends the process. Any failure gives the internal-error page.
-[[noreturn]] void RunRequest(ReportStage report, std::chrono::milliseconds body_idle_limit);
+// that keeps either of `body_limits` waiting fails), runs `report`, and
+// ends the process. Any failure gives the internal-error page.
+[[noreturn]] void RunRequest(ReportStage report, BodyLimits body_limits);
 
 // The trap's handler, called inside a catch block: sets ErrorText from the
 // exception being handled, writes the internal-error page and returns the

@@ -275,24 +275,27 @@ FailureKind OpenFailureKind(int error, const std::string& path) {
 
 }  // namespace
 
-Database Database::Open(const std::string& path, std::u16string_view name, LastLink last_link) {
+Database Database::Open(const std::string& path, std::u16string_view name) {
   if (path.empty()) Raise(FailureKind::kFileNotFound, name);
   if (path.find('\0') != std::string::npos) Raise(FailureKind::kInvalidPath, name);
-  const bool follow = last_link == LastLink::kFollow;
   struct stat st;
-  if ((follow ? ::stat(path.c_str(), &st) : ::lstat(path.c_str(), &st)) != 0) {
-    Raise(OpenFailureKind(errno, path), name);
-  }
+  if (::stat(path.c_str(), &st) != 0) Raise(OpenFailureKind(errno, path), name);
   if (!S_ISREG(st.st_mode)) Raise(FailureKind::kCannotOpen, name);
   // O_NONBLOCK: should the path turn into a FIFO after the check, the open
-  // must not wait for a writer; O_NOFOLLOW likewise for a symlink put there.
-  int fd = ::open(path.c_str(),
-                  O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK | (follow ? 0 : O_NOFOLLOW));
-  if (fd < 0 && errno == ELOOP && !follow) Raise(FailureKind::kCannotOpen, name);
+  // must not wait for a writer.
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
   if (fd < 0) Raise(OpenFailureKind(errno, path), name);
+  return FromFile(fd, name);
+}
+
+Database Database::FromFile(int fd, std::u16string_view name) {
   auto source = std::make_unique<FileSource>(fd);
   if (!source->regular()) Raise(FailureKind::kCannotOpen, name);
-  return Database(OpenState(std::move(source), std::u16string(name)));
+  // Asked of the open file, not of its name, which may lead elsewhere by now.
+  const bool writable = ::faccessat(fd, "", W_OK, AT_EMPTY_PATH) == 0;
+  std::unique_ptr<State> state = OpenState(std::move(source), std::u16string(name));
+  state->writable = writable;
+  return Database(std::move(state));
 }
 
 Database Database::FromBytes(std::string_view bytes, std::u16string name) {
@@ -306,6 +309,7 @@ Database::~Database() = default;
 
 const HeaderFacts& Database::header() const { return state_->header; }
 const std::u16string& Database::name() const { return state_->name; }
+bool Database::writable() const { return state_->writable; }
 
 TableDefinition Database::ReadTableDefinition(uint32_t tdef_page) const {
   if (tdef_page == CatalogPage(*state_) && state_->catalog_definition) {

@@ -289,12 +289,13 @@ class Database {
   // when a database password is set (or the ACE file is password-encrypted),
   // 3161 when its pages cannot be decrypted (an encrypted Jet 1/2 file whose
   // header page does not decrypt to one).
-  // With LastLink::kRefuse a symlink as the path's last component is not
-  // followed: it is no regular file, 3051.
-  enum class LastLink { kFollow, kRefuse };
   // The name is copied only once the file has opened.
-  static Database Open(const std::string& path, std::u16string_view name,
-                       LastLink last_link = LastLink::kFollow);
+  static Database Open(const std::string& path, std::u16string_view name);
+
+  // The same over `fd`, a descriptor of a file open for reading, which the
+  // database owns from here on (closed even when this raises): every byte
+  // is read through it, nothing opens the file by its name again.
+  static Database FromFile(int fd, std::u16string_view name);
 
   // The same over bytes already in memory (tests, fuzzing). The bytes are
   // copied.
@@ -306,6 +307,8 @@ class Database {
 
   const HeaderFacts& header() const;
   const std::u16string& name() const;
+  // Whether the process may write the file (never, for bytes in memory).
+  bool writable() const;
 
   // The rows of MSysObjects of the types given (every row when none are
   // given), in stored order; the rows of other types are not decoded

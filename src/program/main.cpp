@@ -8,5 +8,6 @@
 int main() {
   jetstruct::gateway::RunRequest(
       [] { jetstruct::report::ReportDatabaseStructure(jetstruct::dbmodel::DBEngine()); },
-      std::chrono::seconds(JETSTRUCT_BODY_IDLE_SECONDS));
+      {.idle = std::chrono::seconds(JETSTRUCT_BODY_IDLE_SECONDS),
+       .whole = std::chrono::seconds(JETSTRUCT_BODY_DEADLINE_SECONDS)});
 }

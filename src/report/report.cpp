@@ -4,6 +4,7 @@
 #include <memory>
 #include <string>
 
+#include "base/failure_catalogue.h"
 #include "gateway/form_input.h"
 #include "gateway/response_writer.h"
 #include "report/internal/listings.h"
@@ -43,6 +44,11 @@ void WriteUpdatableLine(dbmodel::Truth updatable) {
 }
 
 void ReportDatabaseStructure(dbmodel::Engine& engine) {
+  // A 16-bit unit is at least one byte of UTF-8: a name of more units than
+  // the longest file name has is refused before it is copied at all.
+  if (gateway::FormValueLength(u"dbname"sv) > dbmodel::kLongestFileName) {
+    Raise(FailureKind::kInvalidFileName);
+  }
   const std::u16string name = gateway::LookupFormValue(u"dbname"sv);
   // Held until the page foot is written, released on the way out.
   std::unique_ptr<dbmodel::Database> database;

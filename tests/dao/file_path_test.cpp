@@ -16,7 +16,10 @@ struct PathCase {
 
 class Utf8PathTest : public testing::TestWithParam<PathCase> {};
 
-TEST_P(Utf8PathTest, EncodesName) { EXPECT_EQ(Utf8Path(GetParam().name), GetParam().path); }
+TEST_P(Utf8PathTest, EncodesName) {
+  EXPECT_EQ(Utf8Path(GetParam().name), GetParam().path);
+  EXPECT_EQ(Utf8Length(GetParam().name), GetParam().path.size());
+}
 
 INSTANTIATE_TEST_SUITE_P(Names, Utf8PathTest,
                          testing::ValuesIn(std::vector<PathCase>{

@@ -1,8 +1,10 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -98,6 +100,7 @@ TEST_P(LookupFormValueTest, Finds) {
   ResetTable();
   for (const auto& text : GetParam().texts) AddFormFields(text);
   EXPECT_EQ(LookupFormValue(GetParam().sought), GetParam().value);
+  EXPECT_EQ(FormValueLength(GetParam().sought), GetParam().value.size());
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -122,6 +125,7 @@ TEST(LookupFormValue, SixteenBitSlotCounter) {
   EXPECT_EQ(LookupFormValue(u"dbname"), u"x");
   FormFieldTable.resize(32768);  // upper bound 32767
   ExpectFailure([] { LookupFormValue(u"dbname"); }, FailureKind::kOverflow);
+  ExpectFailure([] { FormValueLength(u"dbname"); }, FailureKind::kOverflow);
 }
 
 struct BodyCase {
@@ -148,7 +152,7 @@ TEST_P(ReadFormInputFromFile, ReadsUpToTheLength) {
   RequestEnvironment.ContentLength = GetParam().content_length;
   ResetTable();
   FormInputText.clear();
-  ReadFormInput(std::chrono::seconds(30));
+  ReadFormInput({.idle = std::chrono::seconds(30), .whole = std::chrono::seconds(30)});
   StdInHandle = saved;
   close(input);
   EXPECT_EQ(FormInputText, std::u16string(GetParam().body.begin(), GetParam().body.end()));
@@ -176,10 +180,42 @@ TEST(ReadFormInputFromPipe, BodyThatStopsArrivingFails) {
   RequestEnvironment.REQUEST_METHOD = u"POST";
   RequestEnvironment.ContentLength = 100;
   ResetTable();
-  ExpectFailure([] { ReadFormInput(std::chrono::milliseconds(100)); }, FailureKind::kDeviceIoError);
+  ExpectFailure([] { ReadFormInput({.idle = std::chrono::milliseconds(100), .whole = std::chrono::seconds(30)}); },
+                FailureKind::kDeviceIoError);
   StdInHandle = saved;
   close(pipe_ends[0]);
   close(pipe_ends[1]);
+}
+
+// A writer that sends one byte well within the idle limit, again and again:
+// the read gives up when the whole body has taken its limit.
+TEST(ReadFormInputFromPipe, BodyThatTricklesPastTheDeadlineFails) {
+  int pipe_ends[2];
+  ASSERT_EQ(pipe(pipe_ends), 0);
+  std::atomic<bool> reading{true};
+  std::thread trickle([&] {
+    while (reading) {
+      [[maybe_unused]] const ssize_t sent = write(pipe_ends[1], "a", 1);
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+  });
+  const int saved = StdInHandle;
+  StdInHandle = pipe_ends[0];
+  RequestEnvironment = RequestEnvironmentRecord{};
+  RequestEnvironment.REQUEST_METHOD = u"POST";
+  RequestEnvironment.ContentLength = 1000000;
+  ResetTable();
+  const auto start = std::chrono::steady_clock::now();
+  ExpectFailure([] { ReadFormInput({.idle = std::chrono::seconds(5), .whole = std::chrono::milliseconds(300)}); },
+                FailureKind::kDeviceIoError);
+  const auto took = std::chrono::steady_clock::now() - start;
+  reading = false;
+  trickle.join();
+  StdInHandle = saved;
+  close(pipe_ends[0]);
+  close(pipe_ends[1]);
+  EXPECT_GE(took, std::chrono::milliseconds(300));
+  EXPECT_LT(took, std::chrono::seconds(5));
 }
 
 }  // namespace

@@ -47,6 +47,6 @@ void Report() {
 
 }  // namespace
 
-// A short idle limit, so that the test of a body that stops arriving ends
-// soon; every other body arrives at once.
-int main() { RunRequest(Report, std::chrono::seconds(1)); }
+// Short limits, so that the tests of a body that stops arriving, or that
+// trickles in, end soon; every other body arrives at once.
+int main() { RunRequest(Report, {.idle = std::chrono::seconds(1), .whole = std::chrono::seconds(3)}); }

@@ -26,7 +26,8 @@ std::string ReadAll(int fd) {
 }  // namespace
 
 ProcessRun RunCgi(const std::string& program, const std::vector<std::string>& environment,
-           const std::vector<std::string>& body_pieces, Output output, Input input) {
+           const std::vector<std::string>& body_pieces, Output output, Input input,
+           std::chrono::milliseconds pause) {
   // A program that ends without reading its body must not end the test.
   std::signal(SIGPIPE, SIG_IGN);
   int in[2];
@@ -77,8 +78,8 @@ ProcessRun RunCgi(const std::string& program, const std::vector<std::string>& en
   std::thread feeder([&] {
     if (in[1] < 0) return;
     for (size_t i = 0; i < body_pieces.size(); ++i) {
-      if (i > 0) std::this_thread::sleep_for(std::chrono::milliseconds(20));
-      [[maybe_unused]] ssize_t ignored = write(in[1], body_pieces[i].data(), body_pieces[i].size());
+      if (i > 0) std::this_thread::sleep_for(pause);
+      if (write(in[1], body_pieces[i].data(), body_pieces[i].size()) < 0) break;
     }
     if (input == Input::kPipe) close(in[1]);
   });

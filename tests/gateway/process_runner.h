@@ -3,6 +3,7 @@
 #ifndef JETSTRUCT_TESTS_GATEWAY_PROCESS_RUNNER_H_
 #define JETSTRUCT_TESTS_GATEWAY_PROCESS_RUNNER_H_
 
+#include <chrono>
 #include <string>
 #include <vector>
 
@@ -23,11 +24,13 @@ struct ProcessRun {
 // hands it over (lighttpd).
 enum class Input { kPipe, kPipeHeldOpen, kRegularFile };
 
-// `body_pieces` are written to standard input one after another, with a
-// short pause between them; then standard input ends as `input_end` says.
+// `body_pieces` are written to standard input one after another, with
+// `pause` between them (until a write fails: the program has stopped
+// reading); then standard input ends as `input` says.
 ProcessRun RunCgi(const std::string& program, const std::vector<std::string>& environment,
            const std::vector<std::string>& body_pieces, Output output,
-           Input input = Input::kPipe);
+           Input input = Input::kPipe,
+           std::chrono::milliseconds pause = std::chrono::milliseconds(20));
 
 }  // namespace jetstruct::testing_support
 

@@ -1,4 +1,5 @@
 // Whole responses of the built programs, run as a web server runs them.
+#include <chrono>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -22,6 +23,12 @@ std::string PromptPage() {
 
 std::string ErrorResponse(const std::string& script_html, const std::string& error_text_html) {
   return testing_support::Response(ErrorPage(script_html, error_text_html));
+}
+
+std::string Repeated(const std::string& piece, size_t times) {
+  std::string text;
+  for (size_t i = 0; i < times; ++i) text += piece;
+  return text;
 }
 
 // The probe's page of what the gateway read: slot lines, body, lookup.
@@ -172,6 +179,28 @@ const ResponseCase kResponses[] = {
      {kFieldsStage, "QUERY_STRING=a=b=c&d=e&DBNAME=%82%a0&%B6%DE=%b6%de&f"},
      {},
      FieldsPage({"<br>1:a=b=c", "<br>2:d=e", "<br>3:DBNAME=あ", "<br>4:ガ=カ゛", "<br>5:="}, "", "あ")},
+    // A name longer than any path fails before it is copied, with a page
+    // that does not repeat it; the limit counts bytes of UTF-8.
+    {"LongNameOfOneByteCharacters",
+     &kProgram,
+     {kPost, kUrlEncoded, "CONTENT_LENGTH=1000007", "SCRIPT_NAME=/j"},
+     {"dbname=" + std::string(1000000, 'y')},
+     ErrorResponse("/j", "Not a valid file name. Error Number =  3055")},
+    {"LongNameOfQuotes",
+     &kProgram,
+     {kPost, kUrlEncoded, "CONTENT_LENGTH=1000007", "SCRIPT_NAME=/j"},
+     {"dbname=" + std::string(1000000, '"')},
+     ErrorResponse("/j", "Not a valid file name. Error Number =  3055")},
+    {"NameOfLongestPathIsAFileName",
+     &kProgram,
+     {"QUERY_STRING=dbname=/" + Repeated("%82%A0", 1365), "SCRIPT_NAME=/j"},
+     {},
+     ErrorResponse("/j", "'/" + Repeated("あ", 1365) + "' isn't a valid path. Error Number =  3044")},
+    {"NameOneByteLongerThanLongestPath",
+     &kProgram,
+     {"QUERY_STRING=dbname=/" + Repeated("%82%A0", 1365) + "y", "SCRIPT_NAME=/j"},
+     {},
+     ErrorResponse("/j", "Not a valid file name. Error Number =  3055")},
     {"EmptyDescriptionAndNumberZero",
      &kProbe,
      {"PROBE_STAGE=empty-failure", "SCRIPT_NAME=/j"},
@@ -289,6 +318,20 @@ INSTANTIATE_TEST_SUITE_P(Outputs, StalledBody, testing::Values(Output::kRegularF
                          [](const auto& info) {
                            return std::string(info.param == Output::kPipe ? "Pipe" : "File");
                          });
+
+// A body that keeps coming, a byte well within the idle limit of the probe
+// (one second) each time, until its deadline (three seconds) has passed.
+TEST(TrickledBody, EndsAtTheDeadlineWithTheErrorPage) {
+  const std::vector<std::string> pieces(20, "a");
+  const auto start = std::chrono::steady_clock::now();
+  const ProcessRun run = RunCgi(kProbe, {kFieldsStage, kPost, kUrlEncoded, "CONTENT_LENGTH=100", "SCRIPT_NAME=/j"},
+                                pieces, Output::kPipe, Input::kPipeHeldOpen, std::chrono::milliseconds(300));
+  const auto took = std::chrono::steady_clock::now() - start;
+  EXPECT_TRUE(run.exited);
+  EXPECT_EQ(run.output, ErrorResponse("/j", "デバイス I/O エラーです。 Error Number =  57"));
+  EXPECT_GE(took, std::chrono::seconds(3));
+  EXPECT_LT(took, std::chrono::seconds(6));
+}
 
 class LostClient : public testing::TestWithParam<Output> {};
 

@@ -38,7 +38,7 @@ void ServeInChild(MemoryEngine& engine, int output_fd) {
     setenv("SCRIPT_NAME", "/cgi-bin/jetstruct", 1);
     unsetenv("CONTENT_LENGTH");
     child_engine = &engine;
-    gateway::RunRequest(ReportStage, std::chrono::seconds(30));  // a GET: no body is read
+    gateway::RunRequest(ReportStage, {.idle = std::chrono::seconds(30), .whole = std::chrono::seconds(30)});  // a GET: no body is read
   }
   int status = 0;
   ASSERT_EQ(waitpid(child, &status, 0), child);

@@ -70,8 +70,9 @@ void OrderByObjectId(std::vector<QueryRow>& rows);
 class OpenedDatabase {
  public:
   // Opens the file of that name and reads its catalog. Raises the engine's
-  // failure, 3055 for a name that can be no file name, or 3024 for a name
-  // outside the process's database folder (DatabaseFolder).
+  // failure, 3055 for a name that can be no file name (U+0000, longer than
+  // kLongestFileName), or 3024 for a name outside the process's database
+  // folder (jet::DatabaseFolder).
   explicit OpenedDatabase(const Text& name);
 
   const Text& name() const { return file_.name(); }
@@ -103,7 +104,6 @@ class OpenedDatabase {
   std::vector<RelationInfo> ForeignKeyRelations() const;
   std::span<const QueryRow> QueryRows(int32_t object_id) const;
 
-  std::string path_;
   jet::Database file_;
   bool updatable_ = false;
   std::vector<jet::CatalogEntry> tables_;

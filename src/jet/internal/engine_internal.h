@@ -92,6 +92,7 @@ struct Jet2Schema;  // Jet 1/2: the columns and indexes the catalog rows give
 
 struct DatabaseState {
   std::u16string name;
+  bool writable = false;  // the process may write the file
   const FormatTable* format = nullptr;
   HeaderFacts header;
   std::unique_ptr<PageStore> pages;

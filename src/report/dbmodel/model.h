@@ -10,6 +10,7 @@
 #ifndef JETSTRUCT_REPORT_DBMODEL_MODEL_H_
 #define JETSTRUCT_REPORT_DBMODEL_MODEL_H_
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -144,11 +145,16 @@ class Database {
   virtual std::unique_ptr<Collection<QueryDef>> QueryDefs() const = 0;
 };
 
+// The longest name a database file can have: Linux's PATH_MAX, in bytes of
+// the name's UTF-8 file-system path. A longer name is no file name (3055).
+inline constexpr size_t kLongestFileName = 4096;
+
 class Workspace {
  public:
   virtual ~Workspace() = default;
   // Opens the database file of that name, read-only in effect; the optional
   // arguments of the open (options, read-only, connect) are not given.
+  // A name longer than kLongestFileName raises 3055 before it is copied.
   virtual std::unique_ptr<Database> OpenDatabase(const Text& name) = 0;
 };
 
