@@ -1,5 +1,5 @@
-// jetstruct-dump: a database's structure from the command line, as JSON or
-// as the page the CGI program writes for it.
+// jetstruct-dump: a database's structure from the command line, as JSON, as
+// the page the CGI program writes for it, or as an SQL script.
 #include <unistd.h>
 
 #include <cerrno>
@@ -10,6 +10,7 @@
 #include "base/failure_catalogue.h"
 #include "dao/file_path.h"
 #include "dump/file_name.h"
+#include "dump/sql_script.h"
 #include "dump/structure_json.h"
 #include "gateway/form_input.h"
 #include "gateway/request.h"
@@ -25,10 +26,13 @@ using namespace std::string_view_literals;
 constexpr int kFailed = 1;
 constexpr int kWrongUsage = 2;
 
-constexpr std::string_view kUsage = "usage: jetstruct-dump [--page] FILE | --help\n"sv;
+constexpr std::string_view kUsage =
+    "usage: jetstruct-dump [--page | --sql=sqlite | --sql=postgresql] FILE | --help\n"sv;
 constexpr std::string_view kHelp =
     "usage: jetstruct-dump FILE\n"
     "       jetstruct-dump --page FILE\n"
+    "       jetstruct-dump --sql=sqlite FILE\n"
+    "       jetstruct-dump --sql=postgresql FILE\n"
     "\n"
     "jetstruct-dump FILE writes the structure of the Jet or Access database FILE\n"
     "as JSON (UTF-8) on standard output: the database's properties, its table\n"
@@ -38,6 +42,14 @@ constexpr std::string_view kHelp =
     "jetstruct-dump --page FILE writes the bytes the CGI program writes for the\n"
     "request dbname=FILE, header lines included, in Shift-JIS; a failure gives\n"
     "the internal-error page there too.\n"
+    "\n"
+    "jetstruct-dump --sql=DIALECT FILE writes an SQL script (UTF-8) for SQLite or\n"
+    "PostgreSQL that makes FILE's local tables, with their keys, indexes and\n"
+    "relations, in one transaction: sqlite3 NEW.db < SCRIPT, or\n"
+    "psql -v ON_ERROR_STOP=1 -f SCRIPT. Linked tables, relations Access does not\n"
+    "enforce and queries (in Access SQL) are comments. The script ends with COMMIT\n"
+    "only when the whole file was read: a failure leaves it without, so that a\n"
+    "loaded part rolls back.\n"
     "\n"
     "A file that cannot be opened or read gives no JSON: the failure is written on\n"
     "standard error as \"jetstruct-dump: DESCRIPTION (error NUMBER)\", with the\n"
@@ -76,6 +88,34 @@ int WriteJson(const char* file) {
   return kFailed;
 }
 
+// The script goes out in pieces of whole statements as it is made; on a
+// failure what went out holds no COMMIT.
+int WriteSql(SqlDialect dialect, const char* file) {
+  constexpr size_t kFlushAt = size_t{1} << 16;
+  std::string pending;
+  bool written = true;
+  const auto flush = [&] {
+    written = written && WriteAll(STDOUT_FILENO, pending);
+    pending.clear();
+  };
+  try {
+    const auto database = dbmodel::DBEngine().Workspaces()->Item(0)->OpenDatabase(NameFromArgument(file));
+    WriteSqlScript(*database, dialect, [&](std::string_view piece) {
+      pending += piece;
+      if (pending.size() >= kFlushAt) flush();
+    });
+  } catch (...) {
+    flush();
+    return Fail(CurrentFailure());
+  }
+  flush();
+  if (written) return 0;
+  const std::string line = "jetstruct-dump: standard output: the script could not be written (error " +
+                           std::to_string(errno) + ")\n";
+  WriteAll(STDERR_FILENO, line);
+  return kFailed;
+}
+
 // The request dbname=FILE as the CGI program reads it, with no other CGI
 // variable set: the form field table holds the one field, and the page goes
 // to standard output line by line as the CGI program's does.
@@ -100,6 +140,11 @@ int Run(int argc, char** argv) {
   if (argc == 2 && first == "--help") return WriteAll(STDOUT_FILENO, kHelp) ? 0 : kFailed;
   if (argc == 2 && !first.starts_with("-")) return WriteJson(argv[1]);
   if (argc == 3 && first == "--page") return WritePage(argv[2]);
+  if (argc == 3 && first.starts_with("--sql=")) {
+    if (const std::optional<SqlDialect> dialect = SqlDialectNamed(first.substr(6))) {
+      return WriteSql(*dialect, argv[2]);
+    }
+  }
   WriteAll(STDERR_FILENO, kUsage);
   return kWrongUsage;
 }
