@@ -481,12 +481,24 @@ class ScriptWriter {
       }
       values = std::move(listed);
     }
+    const Text key_name = name;
     TableShape& table = AddTable(std::move(name));
     AddColumn(table, std::move(id));
     for (ColumnShape& value : values) {
       value.autonumber = false;
       AddColumn(table, std::move(value));
     }
+    // The values belong to their row, which Access's unique index on the
+    // complex id names; they go with it.
+    const std::vector<IndexShape>& indexes = tables_[parent].indexes;
+    const bool keyed = std::any_of(indexes.begin(), indexes.end(), [&](const IndexShape& index) {
+      return index.unique && index.columns == std::vector<size_t>{column};
+    });
+    if (!keyed) return;
+    ForeignKey key{.name = key_name, .parent = parent, .child = tables_.size() - 1, .columns = {0},
+                   .parent_columns = {column}, .cascade_updates = false, .cascade_deletes = true};
+    tables_.back().foreign_keys.push_back(keys_.size());
+    keys_.push_back(std::move(key));
   }
 
   void ReadRelations() {
