@@ -2,13 +2,14 @@
 # shellcheck shell=bash
 
 # What building and testing needs (the test build, the sanitized build, the
-# libFuzzer build and its symbolizer, the cross-check against libmdb, and the
-# server and browser tests).
+# libFuzzer build and its symbolizer, the cross-check against libmdb, the
+# server and browser tests, and the SQL scripts loaded by SQLite and PostgreSQL).
 TEST_PACKAGES=(cmake make g++ libc6-dev clang libclang-rt-14-dev llvm-14 lighttpd apache2 nginx fcgiwrap
                chromium fonts-noto-cjk curl
-               libgtest-dev libgmock-dev libbenchmark-dev mdbtools mdbtools-dev python3)
+               libgtest-dev libgmock-dev libbenchmark-dev mdbtools mdbtools-dev python3 sqlite3 postgresql)
 # What the quick tier needs: the build and its unit and fixture tests.
-QUICK_TEST_PACKAGES=(cmake make g++ libc6-dev libgtest-dev libgmock-dev mdbtools mdbtools-dev python3)
+QUICK_TEST_PACKAGES=(cmake make g++ libc6-dev libgtest-dev libgmock-dev mdbtools mdbtools-dev python3 sqlite3
+                     postgresql)
 # What serving the program needs.
 DEMO_PACKAGES=(cmake make g++ libc6-dev lighttpd)
 # What the start-up benchmark needs besides a build.

@@ -273,7 +273,7 @@ const std::vector<RelationInfo>& OpenedDatabase::Relations() const {
   return *relations_;
 }
 
-const jet::TableDefinition& OpenedDatabase::ComplexTypeTable(uint32_t complex_id) const {
+size_t OpenedDatabase::ComplexTypeTablePosition(uint32_t complex_id) const {
   if (!complex_columns_) {
     std::vector<ComplexColumnRow> rows;
     if (const jet::TableDefinition* definition = FindSystemTable(u"MSysComplexColumns")) {
@@ -295,7 +295,7 @@ const jet::TableDefinition& OpenedDatabase::ComplexTypeTable(uint32_t complex_id
   if (row == complex_columns_->end()) Raise(FailureKind::kCorruptDatabase, name());
   for (size_t i = 0; i < tables_.size(); ++i) {
     if (tables_[i].type == kObjectLocalTable && tables_[i].id == row->type_table_id) {
-      return *Table(i).definition;
+      return i;
     }
   }
   Raise(FailureKind::kCorruptDatabase, name());

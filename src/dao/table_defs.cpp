@@ -130,6 +130,13 @@ class TableField final : public Field {
     const jet::Property* found = Find(u"DefaultValue"sv);
     return found ? VariantValue(found->value) : Variant(Text());
   }
+  int32_t Precision() const override { return ValueType() == jet::kTypeNumeric ? column().precision : 0; }
+  int32_t Scale() const override { return ValueType() == jet::kTypeNumeric ? column().scale : 0; }
+  Text ComplexTypeTable() const override {
+    const jet::Column& c = column();
+    if (!IsComplex(*database_, c)) return Text();
+    return database_->tables()[database_->ComplexTypeTablePosition(c.complex_id)].name;
+  }
 
  private:
   const TableInfo& info() const { return database_->Table(table_); }

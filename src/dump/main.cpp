@@ -1,5 +1,6 @@
-// jetstruct-dump: a database's structure from the command line, as JSON or
-// as the page the CGI program writes for it.
+// jetstruct-dump: a database from the command line: its structure as JSON,
+// as the page the CGI program writes for it or as an SQL script, and its
+// rows as CSV.
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -14,6 +15,7 @@
 #include "dao/table_rows.h"
 #include "dump/csv_text.h"
 #include "dump/file_name.h"
+#include "dump/sql_script.h"
 #include "dump/structure_json.h"
 #include "gateway/form_input.h"
 #include "gateway/request.h"
@@ -30,10 +32,13 @@ constexpr int kFailed = 1;
 constexpr int kWrongUsage = 2;
 
 constexpr std::string_view kUsage =
-    "usage: jetstruct-dump [--page] FILE | --csv FILE TABLE | --csv-dir DIR FILE | --help\n"sv;
+    "usage: jetstruct-dump [--page | --sql=sqlite | --sql=postgresql] FILE | --csv FILE TABLE |\n"
+    "       --csv-dir DIR FILE | --help\n"sv;
 constexpr std::string_view kHelp =
     "usage: jetstruct-dump FILE\n"
     "       jetstruct-dump --page FILE\n"
+    "       jetstruct-dump --sql=sqlite FILE\n"
+    "       jetstruct-dump --sql=postgresql FILE\n"
     "       jetstruct-dump --csv FILE TABLE\n"
     "       jetstruct-dump --csv-dir DIR FILE\n"
     "\n"
@@ -51,6 +56,13 @@ constexpr std::string_view kHelp =
     "field names first. --csv-dir DIR FILE writes every local table that is not a\n"
     "system table into DIR, as NAME.csv. The rows are read through once to find\n"
     "any damage before a byte is written: a damaged table writes nothing.\n"
+    "jetstruct-dump --sql=DIALECT FILE writes an SQL script (UTF-8) for SQLite or\n"
+    "PostgreSQL that makes FILE's local tables, with their keys, indexes and\n"
+    "relations, in one transaction: sqlite3 NEW.db < SCRIPT, or\n"
+    "psql -v ON_ERROR_STOP=1 -f SCRIPT. Linked tables, relations Access does not\n"
+    "enforce and queries (in Access SQL) are comments. The script ends with COMMIT\n"
+    "only when the whole file was read: a failure leaves it without, so that a\n"
+    "loaded part rolls back.\n"
     "\n"
     "A file that cannot be opened or read gives no JSON: the failure is written on\n"
     "standard error as \"jetstruct-dump: DESCRIPTION (error NUMBER)\", with the\n"
@@ -84,6 +96,34 @@ int WriteJson(const char* file) {
   }
   if (WriteAll(STDOUT_FILENO, json->Finish())) return 0;
   const std::string line = "jetstruct-dump: standard output: the JSON could not be written (error " +
+                           std::to_string(errno) + ")\n";
+  WriteAll(STDERR_FILENO, line);
+  return kFailed;
+}
+
+// The script goes out in pieces of whole statements as it is made; on a
+// failure what went out holds no COMMIT.
+int WriteSql(SqlDialect dialect, const char* file) {
+  constexpr size_t kFlushAt = size_t{1} << 16;
+  std::string pending;
+  bool written = true;
+  const auto flush = [&] {
+    written = written && WriteAll(STDOUT_FILENO, pending);
+    pending.clear();
+  };
+  try {
+    const auto database = dbmodel::DBEngine().Workspaces()->Item(0)->OpenDatabase(NameFromArgument(file));
+    WriteSqlScript(*database, dialect, [&](std::string_view piece) {
+      pending += piece;
+      if (pending.size() >= kFlushAt) flush();
+    });
+  } catch (...) {
+    flush();
+    return Fail(CurrentFailure());
+  }
+  flush();
+  if (written) return 0;
+  const std::string line = "jetstruct-dump: standard output: the script could not be written (error " +
                            std::to_string(errno) + ")\n";
   WriteAll(STDERR_FILENO, line);
   return kFailed;
@@ -222,6 +262,11 @@ int Run(int argc, char** argv) {
   if (argc == 3 && first == "--page") return WritePage(argv[2]);
   if (argc == 4 && first == "--csv") return WriteCsv(argv[2], argv[3]);
   if (argc == 4 && first == "--csv-dir") return WriteCsvFolder(argv[2], argv[3]);
+  if (argc == 3 && first.starts_with("--sql=")) {
+    if (const std::optional<SqlDialect> dialect = SqlDialectNamed(first.substr(6))) {
+      return WriteSql(*dialect, argv[2]);
+    }
+  }
   WriteAll(STDERR_FILENO, kUsage);
   return kWrongUsage;
 }

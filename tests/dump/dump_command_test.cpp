@@ -226,7 +226,8 @@ struct CommandCase {
 class DumpCommandCases : public DumpCommandTest, public testing::WithParamInterface<CommandCase> {};
 
 const std::string kUsage =
-    "usage: jetstruct-dump [--page] FILE | --csv FILE TABLE | --csv-dir DIR FILE | --help\n";
+    "usage: jetstruct-dump [--page | --sql=sqlite | --sql=postgresql] FILE | --csv FILE TABLE |\n"
+    "       --csv-dir DIR FILE | --help\n";
 
 TEST_P(DumpCommandCases, GivesItsOutputAndStatus) {
   const CommandCase& c = GetParam();
@@ -249,6 +250,10 @@ INSTANTIATE_TEST_SUITE_P(
         CommandCase{"TwoFiles", {"a.mdb", "b.mdb"}, 2, "", kUsage},
         CommandCase{"UnknownOption", {"-x"}, 2, "", kUsage},
         CommandCase{"PageWithoutFile", {"--page"}, 2, "", kUsage},
+        CommandCase{"SqlOfNoDialect", {"--sql=oracle", "a.mdb"}, 2, "", kUsage},
+        CommandCase{"SqlWithoutFile", {"--sql=sqlite"}, 2, "", kUsage},
+        CommandCase{"SqlOfMissingFile", {"--sql=postgresql", "@/none.mdb"}, 1, "",
+                    "jetstruct-dump: Couldn't find file '@/none.mdb'. (error 3024)\n"},
         CommandCase{"MissingFile", {"@/none.mdb"}, 1, "",
                     "jetstruct-dump: Couldn't find file '@/none.mdb'. (error 3024)\n"},
         CommandCase{"MissingFolder", {"@/no/none.mdb"}, 1, "",
@@ -269,11 +274,13 @@ INSTANTIATE_TEST_SUITE_P(
                     "jetstruct-dump: Couldn't find file '@/none.mdb'. (error 3024)\n"}),
     [](const testing::TestParamInfo<CommandCase>& info) { return std::string(info.param.name); });
 
-TEST_F(DumpCommandTest, HelpDescribesBothForms) {
+TEST_F(DumpCommandTest, HelpDescribesEveryForm) {
   const ProgramRun run = RunProgram(JETSTRUCT_DUMP_PROGRAM, {"--help"});
   EXPECT_EQ(run.status, 0);
   EXPECT_EQ(run.err, "");
   EXPECT_TRUE(run.out.starts_with("usage: jetstruct-dump FILE\n       jetstruct-dump --page FILE\n"
+                                  "       jetstruct-dump --sql=sqlite FILE\n"
+                                  "       jetstruct-dump --sql=postgresql FILE\n"
                                   "       jetstruct-dump --csv FILE TABLE\n"
                                   "       jetstruct-dump --csv-dir DIR FILE\n\n"))
       << run.out;

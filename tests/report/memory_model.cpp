@@ -38,6 +38,9 @@ class MemoryField : public dbmodel::Field {
   int32_t CollatingOrder() const override { return Read(&FieldData::collating_order, "CollatingOrder"); }
   int32_t Attributes() const override { return Read(&FieldData::attributes, "Attributes"); }
   Variant DefaultValue() const override { return Read(&FieldData::default_value, "DefaultValue"); }
+  int32_t Precision() const override { return Read(&FieldData::precision, "Precision"); }
+  int32_t Scale() const override { return Read(&FieldData::scale, "Scale"); }
+  Text ComplexTypeTable() const override { return Read(&FieldData::complex_type_table, "ComplexTypeTable"); }
 
  private:
   template <typename T>

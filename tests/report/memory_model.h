@@ -46,6 +46,9 @@ struct FieldData {
   Text validation_rule;
   Text validation_text;
   Text foreign_name;
+  int32_t precision = 0;
+  int32_t scale = 0;
+  Text complex_type_table;
   // The property whose read raises the model failure ("" for none).
   std::string failing;
 };

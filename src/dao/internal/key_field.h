@@ -28,6 +28,9 @@ class KeyField : public Field {
   int32_t CollatingOrder() const override { Raise(FailureKind::kNotSupported); }
   int32_t Attributes() const override { Raise(FailureKind::kNotSupported); }
   Variant DefaultValue() const override { Raise(FailureKind::kNotSupported); }
+  int32_t Precision() const override { Raise(FailureKind::kNotSupported); }
+  int32_t Scale() const override { Raise(FailureKind::kNotSupported); }
+  Text ComplexTypeTable() const override { Raise(FailureKind::kNotSupported); }
 
  private:
   Text name_;

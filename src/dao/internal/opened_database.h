@@ -93,7 +93,11 @@ class OpenedDatabase {
   // The definition of the type table of the complex column with that
   // ComplexID (MSysComplexColumns is read at the first call). Raises 3049
   // when MSysComplexColumns has no such row or the catalog no such table.
-  const jet::TableDefinition& ComplexTypeTable(uint32_t complex_id) const;
+  const jet::TableDefinition& ComplexTypeTable(uint32_t complex_id) const {
+    return *Table(ComplexTypeTablePosition(complex_id)).definition;
+  }
+  // Its position in tables().
+  size_t ComplexTypeTablePosition(uint32_t complex_id) const;
   const std::vector<jet::PropertySet>& QueryProperties(size_t position) const;
 
  private:

@@ -70,6 +70,13 @@ class Field {
   virtual int32_t CollatingOrder() const = 0;
   virtual int32_t Attributes() const = 0;
   virtual Variant DefaultValue() const = 0;
+  // Not DAO properties, what a copy of the table elsewhere needs: a
+  // Decimal field's precision and scale (0 for other types), and the name
+  // of a complex field's type table, the table whose columns its values
+  // have ("" for other fields).
+  virtual int32_t Precision() const = 0;
+  virtual int32_t Scale() const = 0;
+  virtual Text ComplexTypeTable() const = 0;
 };
 
 class Index {

@@ -1,0 +1,498 @@
+"""jetstruct-dump --sql loaded by the real databases.
+
+  check_sql.py DUMP FIXTURES_DIR
+
+For every shared fixture that opens, and both dialects: the script loads
+(sqlite3 NEW.db < SCRIPT; psql -v ON_ERROR_STOP=1 -f SCRIPT into a
+PostgreSQL server of the test's own), and the target's catalog (tables,
+columns, types, NOT NULL, primary keys, indexes with uniqueness, order and
+descending columns, foreign keys with their cascades) is the structure that
+jetstruct-dump's JSON gives. Then a multi-column cascading relation is
+enforced by both, and a damaged file's partial script loads nothing.
+
+The server is made by initdb in a scratch folder as an unprivileged user,
+listens on a socket in that folder only, and is stopped and removed with the
+folder however the run ends. Exits 77 (skipped) when the fixtures or both
+databases are absent; a dialect whose database is absent is skipped with its
+reason.
+"""
+
+import collections
+import glob
+import json
+import os
+import pwd
+import shutil
+import signal
+import sqlite3
+import subprocess
+import sys
+import tempfile
+
+SKIPPED = 77
+
+# The README's type table: DAO type -> (SQLite declared type, PostgreSQL
+# format_type). Text takes its size, Decimal its precision and scale.
+TYPES = {
+    1: ("BOOLEAN", "boolean"),
+    2: ("SMALLINT", "smallint"),
+    3: ("SMALLINT", "smallint"),
+    4: ("INTEGER", "integer"),
+    5: ("TEXT", "numeric(19,4)"),
+    6: ("REAL", "real"),
+    7: ("DOUBLE", "double precision"),
+    8: ("TIMESTAMP", "timestamp without time zone"),
+    9: ("BLOB", "bytea"),
+    10: ("VARCHAR({size})", "character varying({size})"),
+    11: ("BLOB", "bytea"),
+    12: ("TEXT", "text"),
+    15: ("TEXT", "uuid"),
+    16: ("BIGINT", "bigint"),
+    17: ("BLOB", "bytea"),
+    20: ("TEXT", "numeric"),
+    26: ("TEXT", "text"),
+}
+COMPLEX = range(101, 110)
+# A complex field's type table, as Access names it, by the field's type.
+COMPLEX_TYPE_TABLES = {101: "MSysComplexType_Attachment", 102: "MSysComplexType_UnsignedByte",
+                       103: "MSysComplexType_Short", 104: "MSysComplexType_Long",
+                       105: "MSysComplexType_IEEESingle", 106: "MSysComplexType_IEEEDouble",
+                       107: "MSysComplexType_GUID", 108: "MSysComplexType_Decimal",
+                       109: "MSysComplexType_Text"}
+ATTACHMENT_COLUMNS = ["FileName", "FileType", "FileURL", "FileTimeStamp", "FileData"]
+
+SYSTEM_OBJECT = 0x80000002
+LINKED = 0x40000000 | 0x20000000
+AUTONUMBER = 16
+DONT_ENFORCE, INHERITED = 2, 4
+CASCADE_UPDATES, CASCADE_DELETES = 0x100, 0x1000
+
+failures = []
+
+
+def fail(where, text):
+    failures.append(f"{where}: {text}")
+
+
+def key(name):
+    return name.lower()
+
+
+def catalog_key(name, dialect):
+    return key(pg_name(name) if dialect == 1 else name)
+
+
+def type_of(field, dialect):
+    form = TYPES.get(field["Type"], ("INTEGER", "integer") if field["Type"] in COMPLEX else ("BLOB", "bytea"))
+    return form[dialect].format(size=max(field["Size"], 1))
+
+
+def expected_structure(structure, dialect):
+    """The catalog the script must make, from the JSON."""
+    tabledefs = structure["tableDefs"]
+    by_name = {key(t["Name"]): t for t in tabledefs}
+    tables = {}
+
+    def add(name, columns, indexes):
+        tables[name] = {"columns": columns, "indexes": indexes, "foreign_keys": []}
+
+    for t in tabledefs:
+        if t["Attributes"] & SYSTEM_OBJECT or t["Name"].startswith("MSysNavPane"):
+            continue
+        if t["Connect"] or t["Attributes"] & LINKED:
+            continue
+        required = {key(f["Name"]) for i in t["indexes"] if i["Primary"] or i["Required"] for f in i["fields"]}
+        identity = {key(f["Name"]) for f in t["fields"]
+                    if dialect == 1 and f["Type"] == 4 and f["Attributes"] & AUTONUMBER}
+        columns = [(f["Name"], type_of(f, dialect),
+                    bool(f["Required"]) or key(f["Name"]) in required or key(f["Name"]) in identity)
+                   for f in t["fields"]]
+        listed = {key(f["Name"]) for f in t["fields"]}
+        # an index over a field the model does not list (an append-only
+        # memo's history) has no column to go on
+        indexes = [(bool(i["Primary"]), bool(i["Primary"] or i["Unique"]),
+                    tuple((f["Name"], f["Descending"]) for f in i["fields"])) for i in t["indexes"]
+                   if all(key(f["Name"]) in listed for f in i["fields"])]
+        add(t["Name"], columns, indexes)
+        for f in t["fields"]:
+            if f["Type"] not in COMPLEX:
+                continue
+            type_table = by_name[key(COMPLEX_TYPE_TABLES[f["Type"]])] if f["Type"] != 101 else \
+                by_name[key("MSysComplexType_Attachment")]
+            values = {key(v["Name"]): v for v in type_table["fields"]}
+            names = ATTACHMENT_COLUMNS if f["Type"] == 101 else [v["Name"] for v in type_table["fields"]]
+            child = [(f["Name"], type_of({"Type": 4, "Size": 4}, dialect), True)]
+            child += [(values[key(n)]["Name"], type_of(values[key(n)], dialect), bool(values[key(n)]["Required"]))
+                      for n in names if key(n) in values]
+            add(f"{t['Name']}.{f['Name']}", child, [])
+            if any(i[1] and i[2] == ((f["Name"], False),) for i in indexes):
+                tables[f"{t['Name']}.{f['Name']}"]["foreign_keys"].append(
+                    ((f["Name"],), t["Name"], (f["Name"],), False, True))
+    names = {key(n): n for n in tables}
+    for r in structure["relations"]:
+        if r["Attributes"] & (DONT_ENFORCE | INHERITED):
+            continue
+        parent, child = names.get(key(r["Table"])), names.get(key(r["ForeignTable"]))
+        if parent is None or child is None:
+            continue
+        tables[child]["foreign_keys"].append((
+            tuple(f["ForeignName"] for f in r["fields"]), parent, tuple(f["Name"] for f in r["fields"]),
+            bool(r["Attributes"] & CASCADE_UPDATES), bool(r["Attributes"] & CASCADE_DELETES)))
+    return tables
+
+
+def pg_name(name):
+    """A name as PostgreSQL keeps it: at most 63 bytes of UTF-8."""
+    data = name.encode()
+    return name if len(data) <= 63 else data[:63].decode(errors="ignore")
+
+
+def normalized(tables, dialect):
+    """A structure in the form both the expectation and the catalog can take:
+    lower-case names where Jet ignores case; indexes as a multiset; SQLite's
+    INTEGER PRIMARY KEY column counted NOT NULL, as it is."""
+    result = {}
+    for name, t in tables.items():
+        primary = [i for i in t["indexes"] if i[0]]
+        k = lambda n: catalog_key(n, dialect)
+        others = collections.Counter((i[1], tuple((k(c), d) for c, d in i[2])) for i in t["indexes"] if not i[0])
+        # the JSON gives no Decimal precision: the written database's check names it
+        columns = [(k(c), "numeric" if ty.startswith("numeric(") and ty != "numeric(19,4)" else ty, nn)
+                   for c, ty, nn in t["columns"]]
+        result[k(name)] = {
+            "columns": columns,
+            # PostgreSQL keeps a primary key ascending.
+            "primary": [tuple((k(c), d and dialect == 0) for c, d in p[2]) for p in primary],
+            "indexes": others,
+            "foreign_keys": collections.Counter(
+                (tuple(map(k, f[0])), k(f[1]), tuple(map(k, f[2])), f[3], f[4]) for f in t["foreign_keys"]),
+        }
+    return result
+
+
+def sqlite_catalog(path):
+    db = sqlite3.connect(path)
+    tables = {}
+    for (name,) in db.execute("SELECT name FROM sqlite_schema WHERE type = 'table'"):
+        quoted = '"' + name.replace('"', '""') + '"'
+        info = db.execute(f"PRAGMA table_info({quoted})").fetchall()
+        rowid = [c for c in info if c[5] == 1 and c[2] == "INTEGER" and sum(1 for x in info if x[5]) == 1]
+        columns = [(c[1], c[2], bool(c[3]) or bool(rowid and c[1] == rowid[0][1])) for c in info]
+        indexes = []
+        for _, index, unique, origin, _ in db.execute(f"PRAGMA index_list({quoted})"):
+            iq = '"' + index.replace('"', '""') + '"'
+            fields = tuple((x[2], bool(x[3])) for x in db.execute(f"PRAGMA index_xinfo({iq})") if x[5])
+            indexes.append((origin == "pk", bool(unique), fields))
+        if rowid:
+            indexes.append((True, True, ((rowid[0][1], False),)))
+        groups = collections.OrderedDict()
+        for row in db.execute(f"PRAGMA foreign_key_list({quoted})"):
+            groups.setdefault(row[0], []).append(row)
+        fks = [(tuple(r[3] for r in rows), rows[0][2], tuple(r[4] for r in rows),
+                rows[0][5] == "CASCADE", rows[0][6] == "CASCADE") for rows in groups.values()]
+        tables[name] = {"columns": columns, "indexes": indexes, "foreign_keys": fks}
+    db.close()
+    return tables
+
+
+PG_CATALOG = r"""
+SELECT json_object_agg(c.relname, json_build_object(
+  'columns', (SELECT json_agg(json_build_array(a.attname, format_type(a.atttypid, a.atttypmod), a.attnotnull)
+                              ORDER BY a.attnum)
+              FROM pg_attribute a WHERE a.attrelid = c.oid AND a.attnum > 0 AND NOT a.attisdropped),
+  'indexes', (SELECT coalesce(json_agg(json_build_array(x.indisprimary, x.indisunique,
+                (SELECT json_agg(json_build_array(a.attname, (x.indoption[k.n - 1] & 1) = 1) ORDER BY k.n)
+                 FROM unnest(x.indkey) WITH ORDINALITY k(attnum, n)
+                 JOIN pg_attribute a ON a.attrelid = c.oid AND a.attnum = k.attnum))), '[]')
+              FROM pg_index x WHERE x.indrelid = c.oid),
+  'foreign_keys', (SELECT coalesce(json_agg(json_build_array(
+                (SELECT json_agg(a.attname ORDER BY k.n) FROM unnest(f.conkey) WITH ORDINALITY k(attnum, n)
+                 JOIN pg_attribute a ON a.attrelid = f.conrelid AND a.attnum = k.attnum),
+                (SELECT relname FROM pg_class WHERE oid = f.confrelid),
+                (SELECT json_agg(a.attname ORDER BY k.n) FROM unnest(f.confkey) WITH ORDINALITY k(attnum, n)
+                 JOIN pg_attribute a ON a.attrelid = f.confrelid AND a.attnum = k.attnum),
+                f.confupdtype = 'c', f.confdeltype = 'c')), '[]')
+              FROM pg_constraint f WHERE f.conrelid = c.oid AND f.contype = 'f')))
+FROM pg_class c JOIN pg_namespace n ON n.oid = c.relnamespace
+WHERE n.nspname = 'public' AND c.relkind = 'r'
+"""
+
+
+def pg_catalog(server, database):
+    text = server.psql(database, "-At", "-c", PG_CATALOG).stdout
+    tables = json.loads(text) if text.strip() else {}
+    return {name: {"columns": [tuple(c) for c in t["columns"]],
+                   "indexes": [(i[0], i[1], tuple(tuple(f) for f in i[2])) for i in t["indexes"]],
+                   "foreign_keys": [(tuple(f[0]), f[1], tuple(f[2]), f[3], f[4]) for f in t["foreign_keys"]]}
+            for name, t in (tables or {}).items()}
+
+
+def program(name):
+    found = shutil.which(name)
+    if found:
+        return found
+    candidates = sorted(glob.glob(f"/usr/lib/postgresql/*/bin/{name}"))
+    return candidates[-1] if candidates else None
+
+
+class PostgresServer:
+    """A server of this run's own: initdb into `folder` as an unprivileged
+    user (nobody when run as root), a socket in that folder only."""
+
+    def __init__(self, folder):
+        self.folder = folder
+        self.data = os.path.join(folder, "data")
+        self.started = False
+        self.as_user = []
+        if os.getuid() == 0:
+            user = pwd.getpwnam("nobody")
+            os.chown(folder, user.pw_uid, user.pw_gid)
+            self.as_user = ["setpriv", f"--reuid={user.pw_uid}", f"--regid={user.pw_gid}", "--clear-groups"]
+        env = dict(os.environ, LC_ALL="C.UTF-8", PGHOST=folder)
+        env.pop("PGDATABASE", None)
+        self.env = env
+        self.run(program("initdb"), "-D", self.data, "-U", "postgres", "-E", "UTF8", "--no-sync", "-A", "trust")
+        self.started = True
+        self.run(program("pg_ctl"), "start", "-w", "-D", self.data, "-l", os.path.join(folder, "log"), "-o",
+                 f"-c listen_addresses='' -k {folder} -c fsync=off -c full_page_writes=off")
+
+    def run(self, *command, check=True, **kwargs):
+        return subprocess.run(self.as_user + list(command), env=self.env, check=check, capture_output=True,
+                              text=True, cwd=self.folder, **kwargs)
+
+    def psql(self, database, *arguments, check=True):
+        return self.run(program("psql"), "-X", "-q", "-U", "postgres", "-d", database, *arguments, check=check)
+
+    def stop(self):
+        if self.started:
+            self.run(program("pg_ctl"), "stop", "-m", "immediate", "-D", self.data, check=False)
+            self.started = False
+
+
+def dump(dump_program, *arguments):
+    return subprocess.run([dump_program, *arguments], capture_output=True)
+
+
+def compare(where, expected, actual):
+    if expected == actual:
+        return
+    for name in sorted(set(expected) | set(actual)):
+        e, a = expected.get(name), actual.get(name)
+        if e is None or a is None:
+            fail(where, f"table {name!r}: expected {'present' if e else 'absent'}")
+            continue
+        for part in e:
+            if e[part] != a[part]:
+                fail(where, f"table {name!r} {part}: expected {e[part]}, target has {a[part]}")
+
+
+class Targets:
+    """Loads a script into each database there is and reads its catalog."""
+
+    def __init__(self, scratch, server):
+        self.scratch = scratch
+        self.server = server
+        self.count = 0
+
+    def load(self, dialect, script):
+        """(catalog or None, error text) after loading `script` into a new database."""
+        self.count += 1
+        path = os.path.join(self.scratch, f"script{self.count}.sql")
+        with open(path, "wb") as out:
+            out.write(script)
+        os.chmod(path, 0o644)
+        if dialect == 0:
+            db = os.path.join(self.scratch, f"new{self.count}.db")
+            with open(path, "rb") as source:
+                run = subprocess.run([program("sqlite3"), db], stdin=source, capture_output=True)
+            error = run.stderr.decode(errors="replace") if run.returncode or run.stderr else ""
+            return db, error
+        name = f"d{self.count}"
+        self.server.psql("postgres", "-c", f'CREATE DATABASE "{name}"')
+        run = self.server.psql(name, "-v", "ON_ERROR_STOP=1", "-f", path, check=False)
+        # only errors fail a load: PostgreSQL notes each name it shortens
+        errors = [line for line in run.stderr.splitlines()
+                  if line.strip() and "NOTICE:" not in line and not line.startswith(("DETAIL:", "HINT:"))]
+        error = run.stderr if run.returncode or errors else ""
+        return name, error
+
+    def catalog(self, dialect, target):
+        return sqlite_catalog(target) if dialect == 0 else pg_catalog(self.server, target)
+
+    def discard(self, dialect, target):
+        if dialect == 0:
+            os.remove(target)
+        else:
+            self.server.psql("postgres", "-c", f'DROP DATABASE "{target}"')
+
+
+def check_fixtures(dump_program, fixtures, targets, dialects):
+    loaded = collections.Counter()
+    for path in sorted(glob.glob(os.path.join(fixtures, "**", "*.*db"), recursive=True)):
+        check_file(dump_program, path, os.path.relpath(path, fixtures), targets, dialects, loaded)
+    return loaded
+
+
+def compare_written(dump_program, written, targets, dialects):
+    loaded = collections.Counter()
+    check_file(dump_program, written, "written database", targets, dialects, loaded)
+    for dialect in dialects:
+        if loaded[dialect]:
+            print(f"{['sqlite', 'postgresql'][dialect]}: the written database loaded, catalog as the JSON")
+
+
+def check_file(dump_program, path, shown, targets, dialects, loaded):
+    structure = dump(dump_program, path)
+    if structure.returncode != 0:
+        return  # a fixture that does not open
+    structure = json.loads(structure.stdout)
+    for dialect in dialects:
+        where = f"{shown} ({['sqlite', 'postgresql'][dialect]})"
+        script = dump(dump_program, f"--sql={['sqlite', 'postgresql'][dialect]}", path)
+        if script.returncode != 0 or not script.stdout.endswith(b"COMMIT;\n"):
+            fail(where, f"the script: status {script.returncode}, {script.stderr.decode()!r}")
+            continue
+        target, error = targets.load(dialect, script.stdout)
+        if error:
+            fail(where, f"the script does not load: {error[:600]}")
+        else:
+            compare(where, normalized(expected_structure(structure, dialect), dialect),
+                    normalized(targets.catalog(dialect, target), dialect))
+            loaded[dialect] += 1
+        targets.discard(dialect, target)
+
+
+# The written database's two-column relation, cascading both ways, as one
+# foreign key each target enforces: statements run in the loaded database
+# after its script, and what each must give.
+PARENT = '"受注 ""見出し"""'
+ENFORCED_STEPS = [
+    (f"INSERT INTO {PARENT} (\"Code\", \"Nr\", \"名前 (it's)\") VALUES ('A', 1, 'x'), ('A', 2, 'y');", None),
+    ("INSERT INTO \"Order-Lines\" (\"Code\", \"Nr\", \"Qty\") VALUES ('A', 1, 5), ('a', 2, 6);", None),
+    # the pair (A, 3) is no parent row, though each column alone is in one
+    ("INSERT INTO \"Order-Lines\" (\"Code\", \"Nr\", \"Qty\") VALUES ('A', 3, 7);", "FOREIGN KEY"),
+    (f"UPDATE {PARENT} SET \"Nr\" = 10 WHERE \"Nr\" = 1;", None),
+    ("SELECT \"Code\", \"Nr\", \"Qty\" FROM \"Order-Lines\" ORDER BY \"Qty\";", "A|10|5\na|2|6\n"),
+    (f"DELETE FROM {PARENT} WHERE \"Nr\" = 2;", None),
+    ("SELECT count(*) FROM \"Order-Lines\";", "1\n"),
+]
+
+
+def run_step(dialect, targets, target, statement):
+    if dialect == 0:
+        run = subprocess.run([program("sqlite3"), "-bail", target], input=f"PRAGMA foreign_keys = ON;\n{statement}\n",
+                             capture_output=True, text=True)
+        return run.stdout, run.stderr
+    run = targets.server.psql(target, "-At", "-v", "ON_ERROR_STOP=1", "-c", statement, check=False)
+    return run.stdout, run.stderr
+
+
+def check_enforced(dump_program, written, targets, dialects):
+    for dialect in dialects:
+        name = ["sqlite", "postgresql"][dialect]
+        where = f"written database ({name})"
+        script = dump(dump_program, f"--sql={name}", written)
+        target, error = targets.load(dialect, script.stdout)
+        if script.returncode != 0 or error:
+            fail(where, f"status {script.returncode}, load error {error[:600]}")
+            continue
+        amount = [c for c in targets.catalog(dialect, target)['受注 "見出し"']["columns"] if c[0] == "Amount"]
+        if amount != [("Amount", ["TEXT", "numeric(12,3)"][dialect], False)]:
+            fail(where, f"Decimal(12,3) is {amount}")
+        for statement, want in ENFORCED_STEPS:
+            out, err = run_step(dialect, targets, target, statement)
+            if want == "FOREIGN KEY":
+                if "foreign key" not in err.lower():
+                    fail(where, f"{statement} was not refused: {out!r} {err!r}")
+            elif err or (want is not None and out != want):
+                fail(where, f"{statement} gave {out!r} {err!r}, not {want!r}")
+        print(f"{name}: the two-column cascading relation is one enforced foreign key")
+        targets.discard(dialect, target)
+
+
+# Nwind.mdb with page 4, read only for the queries, made no page of its
+# table: the tables are written before the queries are read, so the script
+# stops part-way, with no COMMIT.
+DAMAGED_FIXTURE, DAMAGED_PAGE, PAGE_SIZE = "northwind-editor/Nwind.mdb", 4, 2048
+
+
+def check_damaged(dump_program, fixtures, targets, dialects):
+    source = os.path.join(fixtures, DAMAGED_FIXTURE)
+    if not os.path.exists(source):
+        fail("damaged file", f"{DAMAGED_FIXTURE} is absent")
+        return
+    copy = os.path.join(targets.scratch, "damaged.mdb")
+    with open(source, "rb") as f:
+        data = bytearray(f.read())
+    data[DAMAGED_PAGE * PAGE_SIZE] = 0x7F
+    with open(copy, "wb") as f:
+        f.write(data)
+    for dialect in dialects:
+        name = ["sqlite", "postgresql"][dialect]
+        where = f"damaged file ({name})"
+        script = dump(dump_program, f"--sql={name}", copy)
+        if script.returncode != 1 or b"(error 3049)" not in script.stderr:
+            fail(where, f"status {script.returncode}, {script.stderr!r}")
+        if b"CREATE TABLE" not in script.stdout or b"COMMIT" in script.stdout:
+            fail(where, "the partial script should hold tables and no COMMIT")
+        target, _ = targets.load(dialect, script.stdout)
+        tables = targets.catalog(dialect, target)
+        if tables:
+            fail(where, f"the partial script left tables: {sorted(tables)[:5]}")
+        else:
+            print(f"{name}: a damaged file's partial script ({len(script.stdout)} bytes) loads nothing")
+        targets.discard(dialect, target)
+
+
+def main():
+    dump_program, fixtures, write_database = sys.argv[1], sys.argv[2], sys.argv[3]
+    if not os.path.isdir(fixtures):
+        print("no ../shared fixtures")
+        return SKIPPED
+    dialects = []
+    if program("sqlite3"):
+        dialects.append(0)
+    else:
+        print("skipped for SQLite: no sqlite3 (Debian package sqlite3)")
+    pg_tools = all(program(p) for p in ("initdb", "pg_ctl", "postgres", "psql"))
+    if pg_tools:
+        dialects.append(1)
+    else:
+        print("skipped for PostgreSQL: no initdb/pg_ctl/postgres/psql (Debian package postgresql)")
+    if not dialects:
+        return SKIPPED
+    scratch = tempfile.mkdtemp(prefix="jetstruct-sql-")
+    os.chmod(scratch, 0o755)
+    server = None
+
+    def stop(signum, frame):
+        raise SystemExit(f"stopped by signal {signum}")
+
+    signal.signal(signal.SIGTERM, stop)
+    signal.signal(signal.SIGINT, stop)
+    try:
+        if 1 in dialects:
+            folder = os.path.join(scratch, "pg")
+            os.mkdir(folder)
+            server = PostgresServer(folder)
+        targets = Targets(scratch, server)
+        loaded = check_fixtures(dump_program, fixtures, targets, dialects)
+        for dialect in dialects:
+            print(f"{['sqlite', 'postgresql'][dialect]}: {loaded[dialect]} fixtures loaded, catalog as the JSON")
+        written = os.path.join(scratch, "written.mdb")
+        subprocess.run([write_database, written], check=True)
+        os.chmod(written, 0o644)
+        compare_written(dump_program, written, targets, dialects)
+        check_enforced(dump_program, written, targets, dialects)
+        check_damaged(dump_program, fixtures, targets, dialects)
+    finally:
+        if server:
+            server.stop()
+        shutil.rmtree(scratch, ignore_errors=True)
+    for line in failures:
+        print("FAIL", line)
+    return 1 if failures else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
