@@ -88,7 +88,7 @@ std::string Jet2File(jw::Format format) {
   db.relationships = {{u"CustomersOrders", u"Customers", u"Orders", {{u"ID", u"Customer"}}}};
   jw::Query query;
   query.name = u"Active";
-  query.tables = {jw::QueryTable{.name = u"Customers", .alias = {}, .database = {}}};
+  query.tables = {jw::QueryTable{.name = u"Customers", .alias = {}, .select = {}}};
   query.columns = {jw::QueryColumn{.expression = u"Name", .alias = {}, .target = {}}};
   query.where = u"Active";
   db.queries = {query};

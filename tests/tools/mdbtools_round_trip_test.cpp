@@ -328,11 +328,11 @@ TEST_P(QueryTest, RowsOfMSysQueriesAndTheCatalogType) {
   ExpectReadsQuietly(path, db);
   std::string expected;
   for (const std::string& row : c.rows) {
-    // "|n" ends a row whose Jet 4 LvExtra is n; Jet 3 has no such column.
+    // "|n" ends a row whose Jet 4 / ACE LvExtra is n; Jet 3 has no such column.
     const size_t bar = row.find('|');
     const std::string lv_extra = bar == std::string::npos ? "" : row.substr(bar + 1);
     expected += "-2147483648," + row.substr(0, bar) +
-                (format == Format::kJet4 ? "," + lv_extra : "") + "\n";
+                (format != Format::kJet3 ? "," + lv_extra : "") + "\n";
   }
   EXPECT_EQ(Read("mdb-export", {"-H", path, "MSysQueries"}), expected);
   EXPECT_EQ(Read("mdb-queries", {"-L", path}), Utf8(c.query.name) + " \n");
@@ -463,15 +463,42 @@ std::vector<QueryCase> QueryCases() {
           "255,,,,,"},
          QueryType::kPassThrough});
   }
+  {
+    Query q = Q(u"PassNoRecords", QueryType::kPassThroughNoRecords);
+    q.connect = u"ODBC;DSN=address;DATABASE=Address";
+    q.sql = u"UPDATE d SET a = 1";
+    cases.push_back({"PassThroughNoRecords",
+                     q,
+                     {"0,,,,,0", "1,,\"ODBC;DSN=address;DATABASE=Address\",,\"UPDATE d SET a = 1\",10",
+                      "255,,,,,"},
+                     QueryType::kPassThroughNoRecords});
+  }
+  {
+    // A derived table, and a join of two conditions as two rows of one join.
+    Query q = Q(u"Derived", QueryType::kSelect);
+    q.tables = {{u"", u"D", u"SELECT a, b FROM T1"}, {u"T1", u"", u""}};
+    q.columns = {{u"D.b", u"", u"", 0}};
+    q.joins = {{u"D", u"T1", JoinKind::kInner, u"D.a = T1.a"},
+               {u"D", u"T1", JoinKind::kInner, u"D.b = T1.b"}};
+    cases.push_back({"DerivedTableAndJoinConditions",
+                     q,
+                     {"0,,,,,0", "1,,,,,1", "5,,,\"D\",\"SELECT a, b FROM T1\",",
+                      "5,,\"T1\",,,", "6,,,,\"D.b\",0", "7,,\"D\",\"T1\",\"D.a = T1.a\",1",
+                      "7,,\"D\",\"T1\",\"D.b = T1.b\",1", "255,,,,,"},
+                     QueryType::kSelect});
+  }
   return cases;
 }
 
 INSTANTIATE_TEST_SUITE_P(Types, QueryTest,
-                         testing::Combine(testing::Values(Format::kJet3, Format::kJet4),
+                         testing::Combine(testing::Values(Format::kJet3, Format::kJet4,
+                                                          Format::kAce12),
                                           testing::ValuesIn(QueryCases())),
                          [](const auto& info) {
-                           return std::string(std::get<0>(info.param) == Format::kJet3 ? "Jet3"
-                                                                                       : "Jet4") +
+                           const Format format = std::get<0>(info.param);
+                           return std::string(format == Format::kJet3   ? "Jet3"
+                                              : format == Format::kJet4 ? "Jet4"
+                                                                        : "Ace12") +
                                   std::get<1>(info.param).name;
                          });
 

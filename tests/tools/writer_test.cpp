@@ -80,10 +80,11 @@ TEST_P(HeaderTest, HoldsVersionLocaleAndPassword) {
   db.creation_date = 45383.75;
   const std::string file = WriteDatabase(db);
   const std::string h = UnmaskedHeader(file, c.format);
-  const bool jet4 = c.format == Format::kJet4;
+  const bool jet4 = c.format != Format::kJet3;  // ACE 12 keeps Jet 4's header layout
+  const bool ace = c.format == Format::kAce12;
   EXPECT_EQ(h.substr(0, 4), std::string("\x00\x01\x00\x00", 4));
-  EXPECT_EQ(h.substr(4, 16), std::string("Standard Jet DB\0", 16));
-  EXPECT_EQ(h[0x14], jet4 ? 1 : 0);
+  EXPECT_EQ(h.substr(4, 16), std::string(ace ? "Standard ACE DB\0" : "Standard Jet DB\0", 16));
+  EXPECT_EQ(h[0x14], ace ? 2 : jet4 ? 1 : 0);
   EXPECT_EQ(Get16(h, 0x3C), c.code_page);
   EXPECT_EQ(Get16(h, jet4 ? 0x6E : 0x3A), c.sort_order);
   std::string password = h.substr(0x42, jet4 ? 40 : 20);
@@ -107,7 +108,8 @@ INSTANTIATE_TEST_SUITE_P(
                                "\x94\xe9\x96\xa7"},
                     HeaderCase{"Jet4NoPassword", Format::kJet4, 1252, 1033, u"", ""},
                     HeaderCase{"Jet4Password", Format::kJet4, 932, 1041, u"pw秘",
-                               std::string("p\0w\0\xd8\x79", 6)}),
+                               std::string("p\0w\0\xd8\x79", 6)},
+                    HeaderCase{"Ace12NoPassword", Format::kAce12, 1252, 1033, u"", ""}),
     [](const auto& info) { return info.param.name; });
 
 TEST(PageEncryptionTest, EveryPageButTheHeaderIsKeyedByItsNumber) {
@@ -252,6 +254,11 @@ INSTANTIATE_TEST_SUITE_P(
         RejectCase{"MovedRowThatIsNoRow", [](Database& db) { db.tables[0].moved_rows = {0}; }},
         RejectCase{"NameNotInCodePage", [](Database& db) { db.tables[0].name = u"\U0001F600"; }},
         RejectCase{"PasswordTooLong", [](Database& db) { db.password = std::u16string(21, u'x'); }},
+        RejectCase{"PageKeyInAce12",
+                   [](Database& db) {
+                     db.format = Format::kAce12;
+                     db.page_key = 0x1234;
+                   }},
         RejectCase{"AutoincrementText",
                    [](Database& db) {
                      db.tables[0].columns[0] = {u"A", ColumnType::kText, 5};

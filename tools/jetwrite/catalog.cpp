@@ -79,7 +79,7 @@ Table QueriesTable(Format format) {
       MakeColumn(u"Order", ColumnType::kBinary, 255), MakeColumn(u"Name1", ColumnType::kText, 255),
       MakeColumn(u"Name2", ColumnType::kText, 255),   MakeColumn(u"Expression", ColumnType::kMemo),
       MakeColumn(u"Flag", ColumnType::kInteger)};
-  if (format == Format::kJet4) table.columns.push_back(MakeColumn(u"LvExtra", ColumnType::kLong));
+  if (HasJet4Layout(format)) table.columns.push_back(MakeColumn(u"LvExtra", ColumnType::kLong));
   table.indexes = {
       SystemIndex(u"ObjectIdAttribute", {u"ObjectId", u"Attribute", u"Order"}, false, true)};
   return table;
@@ -122,9 +122,10 @@ void SortEntriesByName(Table& table) {
 
 // The type as the query's attribute-1 row flags it, by the catalog's type
 // (a multiple of 16): select 1, crosstab 6, delete 5, update 4, append 3,
-// make-table 2, DDL 7, pass-through 8, union 9.
+// make-table 2, DDL 7, pass-through 8, union 9, pass-through returning no
+// records 10.
 int16_t QueryTypeRowFlag(QueryType type) {
-  constexpr int16_t kRowFlags[] = {1, 6, 5, 4, 3, 2, 7, 8, 9};
+  constexpr int16_t kRowFlags[] = {1, 6, 5, 4, 3, 2, 7, 8, 9, 10};
   const size_t index = static_cast<uint8_t>(type) / 16;
   return index < std::size(kRowFlags) ? kRowFlags[index] : 1;
 }
@@ -152,13 +153,14 @@ std::vector<QueryPart> QueryParts(const Query& query) {
   const std::u16string none;
   std::vector<QueryPart> parts;
   parts.push_back({0, 0});
+  const bool pass_through = query.type == QueryType::kPassThrough ||
+                            query.type == QueryType::kPassThroughNoRecords;
   std::u16string statement;
-  if (query.type == QueryType::kDdl || query.type == QueryType::kPassThrough) {
+  if (query.type == QueryType::kDdl || pass_through) {
     statement = query.sql;
     statement.push_back(u'\0');  // Jet keeps the text with its terminator
   }
-  parts.push_back({1, QueryTypeRowFlag(query.type),
-                   query.type == QueryType::kPassThrough ? query.connect : query.target,
+  parts.push_back({1, QueryTypeRowFlag(query.type), pass_through ? query.connect : query.target,
                    query.target_database, statement});
   for (const QueryParameter& parameter : query.parameters) {
     parts.push_back({2, static_cast<int16_t>(parameter.type), parameter.name, none, none,
@@ -169,7 +171,7 @@ std::vector<QueryPart> QueryParts(const Query& query) {
   }
   if (!query.source_database.empty()) parts.push_back({4, std::nullopt, query.source_database});
   for (const QueryTable& table : query.tables) {
-    parts.push_back({5, std::nullopt, table.name, table.alias, table.database});
+    parts.push_back({5, std::nullopt, table.name, table.alias, table.select});
   }
   if (query.type == QueryType::kUnion) {
     parts.push_back({5, std::nullopt, none, u"X7YZ_____1", query.union_left});
@@ -218,7 +220,7 @@ TableLayout CatalogLayout(Format format) {
 
 void Writer::BuildSystemTables() {
   system_tables_ = {ObjectsTable(), AcesTable(), QueriesTable(db_.format), RelationshipsTable()};
-  if (db_.format == Format::kJet4) {
+  if (HasJet4Layout(db_.format)) {
     for (Table& table : system_tables_) SortEntriesByName(table);
   }
 }
@@ -392,7 +394,7 @@ std::vector<std::vector<Value>> QueryRows(const Query& query, uint32_t id, bool 
 }
 
 void Writer::AddQueryRows(const Query& query, uint32_t id) {
-  for (std::vector<Value>& row : QueryRows(query, id, db_.format == Format::kJet4)) {
+  for (std::vector<Value>& row : QueryRows(query, id, HasJet4Layout(db_.format))) {
     AddSystemRow(system_tables_[kQueries], std::move(row));
   }
 }

@@ -25,10 +25,18 @@ enum class Format {
   kJet10,
   kJet11,
   kJet20,
+  // Access 2007 (ACE 12, .accdb): Jet 4's layout under the ACE signature and
+  // version byte 2. ACE encrypts only under a password, so no page key.
+  kAce12,
 };
 
 inline bool IsJet2(Format format) {
   return format == Format::kJet10 || format == Format::kJet11 || format == Format::kJet20;
+}
+
+// Jet 4 and ACE 12: 4 KiB pages, text in UCS-2, the same catalog.
+inline bool HasJet4Layout(Format format) {
+  return format == Format::kJet4 || format == Format::kAce12;
 }
 
 // The column types a description has, by the type codes the reader knows.
@@ -171,6 +179,7 @@ enum class QueryType : uint8_t {
   kDdl = 96,
   kPassThrough = 112,
   kUnion = 128,
+  kPassThroughNoRecords = 144,  // a pass-through that returns no records
 };
 
 // Bits of a query's select options.
@@ -210,10 +219,13 @@ struct QueryParameter {
   int32_t text_length = 0;  // Text(n); 0 for plain Text
 };
 
+// A table or query of the FROM list, or a derived table: its SELECT text in
+// `select` (kept as typed, with no terminator), `name` empty and `alias` its
+// alias, as Access stores "(SELECT ...) AS alias".
 struct QueryTable {
-  std::u16string name;      // a table or query
-  std::u16string alias;     // empty: none
-  std::u16string database;  // IN 'path' of that table alone; empty: this database
+  std::u16string name;    // a table or query
+  std::u16string alias;   // empty: none
+  std::u16string select;  // a derived table's text; empty: `name` is a table or query
 };
 
 // An output column: `expression` [AS alias]; `target` is the column an
@@ -272,6 +284,9 @@ struct Query {
   std::u16string sql;              // DDL and pass-through: the statement
   std::vector<QueryTable> tables;
   std::vector<QueryColumn> columns;
+  // One row per condition: a join of several conditions is several joins of
+  // the same two tables and kind, each with one condition, as Access stores
+  // them.
   std::vector<QueryJoin> joins;
   std::u16string where;
   std::vector<QueryGroup> group_by;

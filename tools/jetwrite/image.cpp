@@ -21,7 +21,10 @@ const Layout& LayoutOf(Format format) {
                             u"07.53",             std::string_view("KKD\0", 4)};
   static const Layout kJet4{Format::kJet4,        jet::Jet4Format(), 64, 1800, 0x1E0,
                             u"08.50",             std::string_view("MR2\0", 4)};
+  static const Layout kAce12{Format::kAce12,       jet::AceFormat(), 64, 1800, 0x1E0,
+                             u"09.50",             std::string_view("MR2\0", 4)};
   if (IsJet2(format)) Reject(u"Jet 1/2 files have a layout of their own");
+  if (format == Format::kAce12) return kAce12;
   return format == Format::kJet3 ? kJet3 : kJet4;
 }
 

@@ -313,7 +313,7 @@ const ColumnEntry& TablePlan::Find(std::u16string_view name) const {
 
 ColumnEntry Writer::PlanColumn(const TablePlan& plan, const Column& column,
                                uint16_t number) const {
-  const bool jet4 = db_.format == Format::kJet4;
+  const bool jet4 = HasJet4Layout(db_.format);
   ColumnEntry entry;
   entry.type = static_cast<uint8_t>(column.type);
   entry.number = number;
@@ -385,7 +385,7 @@ void Writer::PlanIndexes(TablePlan& plan) const {
     if (index.primary || index.unique) real.flags |= jet::kIndexUnique;
     if (index.ignore_nulls) real.flags |= jet::kIndexIgnoreNulls;
     if (index.primary || index.required) real.flags |= jet::kIndexRequired;
-    if (db_.format == Format::kJet4) real.flags |= kJet4IndexFlag;
+    if (HasJet4Layout(db_.format)) real.flags |= kJet4IndexFlag;
     LogicalIndexPlan logical;
     logical.name = index.name;
     logical.number = static_cast<uint32_t>(plan.logical_indexes.size());
@@ -404,7 +404,7 @@ uint32_t Writer::SharedRealIndex(TablePlan& plan, const std::vector<IndexKey>& k
   }
   RealIndexPlan real;
   real.keys = keys;
-  real.flags = flags | (db_.format == Format::kJet4 ? kJet4IndexFlag : 0);
+  real.flags = flags | (HasJet4Layout(db_.format) ? kJet4IndexFlag : 0);
   plan.real_indexes.push_back(std::move(real));
   return static_cast<uint32_t>(plan.real_indexes.size() - 1);
 }

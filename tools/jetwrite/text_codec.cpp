@@ -18,7 +18,7 @@ std::string Compressed(std::u16string_view text) {
 }
 
 TextCodec::TextCodec(Format format, uint16_t code_page) : format_(format) {
-  if (format != Format::kJet4) {
+  if (!HasJet4Layout(format)) {
     const std::string name = "CP" + std::to_string(code_page);
     converter_ = iconv_open(name.c_str(), "UTF-16LE");
     if (converter_ == reinterpret_cast<iconv_t>(-1)) Reject(u"code page not supported");
@@ -31,7 +31,7 @@ TextCodec::~TextCodec() {
 
 std::string TextCodec::Encode(std::u16string_view text) const {
   std::string utf16 = Ucs2(text);
-  if (format_ == Format::kJet4) return utf16;
+  if (HasJet4Layout(format_)) return utf16;
   std::string out(utf16.size() * 2 + 8, '\0');
   char* in = utf16.data();
   size_t in_left = utf16.size();

@@ -18,9 +18,13 @@ HeaderFields HeaderOf(const Database& database, const TextCodec& codec) {
     Reject(u"a database password has at most 20 characters");
   }
   if (database.encrypted) Reject(u"Jet 3/4 pages are encrypted by a non-zero page key");
+  if (database.format == Format::kAce12 && database.page_key != 0) {
+    Reject(u"ACE files are encrypted only under a password, never by a page key");
+  }
   HeaderFields header;
   header.format = database.format;
-  header.version = database.format == Format::kJet3 ? 0 : 1;
+  if (database.format == Format::kAce12) header.signature = jet::kAceSignature;
+  header.version = database.format == Format::kJet3 ? 0 : database.format == Format::kJet4 ? 1 : 2;
   header.code_page = database.code_page;
   header.sort_order = database.sort_order;
   header.page_key = database.page_key;
