@@ -14,12 +14,15 @@
 #include <vector>
 
 #include "model_test_support.h"
+#include "scratch_folder.h"
 #include "expect_failure.h"
 #include "jet/database.h"
 #include "jetwrite/image.h"
 
 namespace jetstruct::dbmodel {
 namespace {
+
+using ::jetstruct::testing_support::ScratchFolder;
 
 namespace fs = std::filesystem;
 using jetwrite::ColumnLayout;
@@ -74,13 +77,8 @@ const std::vector<ColumnLayout> kAttachmentTable = {
 class ComplexColumnTest : public testing::TestWithParam<ComplexCase> {
  protected:
   void SetUp() override {
-    path_ = fs::temp_directory_path() /
-            ("dbmodel_complex_" + std::to_string(getpid()) + "_" + GetParam().label + ".accdb");
+    path_ = scratch_.path() / (GetParam().label + ".accdb");
     std::ofstream(path_, std::ios::binary) << Image();
-  }
-  void TearDown() override {
-    std::error_code ignored;
-    fs::remove(path_, ignored);
   }
 
   // An ACE file with the table T (ID, Values, Notes), Values a complex
@@ -125,6 +123,7 @@ class ComplexColumnTest : public testing::TestWithParam<ComplexCase> {
     return image.Bytes();
   }
 
+  ScratchFolder scratch_;
   fs::path path_;
 };
 

@@ -9,9 +9,12 @@
 #include <unistd.h>
 
 #include "model_test_support.h"
+#include "scratch_folder.h"
 
 namespace jetstruct::dbmodel {
 namespace {
+
+using ::jetstruct::testing_support::ScratchFolder;
 
 std::string ReadBytes(const std::filesystem::path& path) {
   std::ifstream in(path, std::ios::binary);
@@ -22,14 +25,13 @@ std::string ReadBytes(const std::filesystem::path& path) {
 class PatchedCopy {
  public:
   explicit PatchedCopy(std::string bytes)
-      : path_(std::filesystem::temp_directory_path() /
-              ("jet2_model_test_" + std::to_string(::getpid()) + ".mdb")) {
+      : path_(scratch_.path() / "patched.mdb") {
     std::ofstream(path_, std::ios::binary) << bytes;
   }
-  ~PatchedCopy() { std::filesystem::remove(path_); }
   const std::filesystem::path& path() const { return path_; }
 
  private:
+  ScratchFolder scratch_;
   std::filesystem::path path_;
 };
 

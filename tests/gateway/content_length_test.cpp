@@ -62,7 +62,8 @@ INSTANTIATE_TEST_SUITE_P(
 class ContentLengthOverflow : public testing::TestWithParam<std::u16string> {};
 
 TEST_P(ContentLengthOverflow, RaisesOverflow) {
-  ExpectFailure([this] { ContentLengthFromText(GetParam()); }, FailureKind::kOverflow);
+  const std::u16string& text = GetParam();
+  ExpectFailure([&] { ContentLengthFromText(text); }, FailureKind::kOverflow);
 }
 
 INSTANTIATE_TEST_SUITE_P(Texts, ContentLengthOverflow,

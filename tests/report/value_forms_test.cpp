@@ -69,7 +69,8 @@ INSTANTIATE_TEST_SUITE_P(
 class DateTimeOutOfRangeTest : public ::testing::TestWithParam<double> {};
 
 TEST_P(DateTimeOutOfRangeTest, RaisesInvalidArgument) {
-  ExpectFailure([this] { DateTimeText(dbmodel::DateTime{GetParam()}); }, 5);
+  const double date = GetParam();
+  ExpectFailure([&] { DateTimeText(dbmodel::DateTime{date}); }, 5);
 }
 
 INSTANTIATE_TEST_SUITE_P(Dates, DateTimeOutOfRangeTest,

@@ -107,18 +107,10 @@ EnvList ServerEnvironment() { return {{"PATH", "/usr/sbin:/usr/bin:/sbin:/bin"},
 
 }  // namespace
 
-ScratchDir::ScratchDir() {
-  std::string pattern = (std::filesystem::temp_directory_path() / "jetstruct-serve-XXXXXX").string();
-  if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-  path_ = pattern;
-  // The servers' workers run as www-data: they must reach the databases.
-  chmod(path_.c_str(), 0755);
-}
-
-ScratchDir::~ScratchDir() {
-  std::error_code ignored;
-  std::filesystem::remove_all(path_, ignored);
-}
+// The servers' workers run as www-data: they must reach the databases.
+ScratchDir::ScratchDir()
+    : folder_("jetstruct-serve", testing_support::ScratchFolder::Reach::kEveryone),
+      path_(folder_.path().string()) {}
 
 void WriteFile(const std::string& path, const std::string& bytes) {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);

@@ -13,6 +13,8 @@
 #include <utility>
 #include <vector>
 
+#include "scratch_folder.h"
+
 namespace jetstruct::serve {
 
 using EnvList = std::vector<std::pair<std::string, std::string>>;
@@ -22,12 +24,10 @@ using EnvList = std::vector<std::pair<std::string, std::string>>;
 class ScratchDir {
  public:
   ScratchDir();
-  ~ScratchDir();
-  ScratchDir(const ScratchDir&) = delete;
-  ScratchDir& operator=(const ScratchDir&) = delete;
   const std::string& path() const { return path_; }
 
  private:
+  testing_support::ScratchFolder folder_;
   std::string path_;
 };
 

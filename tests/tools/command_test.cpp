@@ -11,6 +11,7 @@
 #include "jetwrite/sample_database.h"
 #include "jetwrite/sized_database.h"
 #include "jetwrite/writer.h"
+#include "scratch_folder.h"
 
 namespace jetstruct::jetwrite {
 namespace {
@@ -36,7 +37,8 @@ struct CommandCase {
 class CommandTest : public testing::TestWithParam<CommandCase> {};
 
 TEST_P(CommandTest, WritesTheLibrarysBytes) {
-  const std::string path = testing::TempDir() + "/jetwrite_command_" + GetParam().name + ".mdb";
+  const ::jetstruct::testing_support::ScratchFolder scratch("jetstruct-command");
+  const std::string path = scratch.File("written.mdb");
   ASSERT_EQ(RunCommand(GetParam().arguments + " -o " + path), 0);
   EXPECT_TRUE(ReadFile(path) == WriteDatabase(GetParam().expected()));
 }
