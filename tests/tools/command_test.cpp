@@ -63,15 +63,27 @@ INSTANTIATE_TEST_SUITE_P(
                     [] { return SampleDatabase(Format::kJet4); }}),
     [](const auto& info) { return info.param.name; });
 
-class UsageTest : public testing::TestWithParam<std::string> {};
+struct UsageCase {
+  std::string name;
+  std::string command;
+};
 
-TEST_P(UsageTest, RefusesWithStatus2) { EXPECT_EQ(RunCommand(GetParam()), 2); }
+class UsageTest : public testing::TestWithParam<UsageCase> {};
 
-INSTANTIATE_TEST_SUITE_P(Commands, UsageTest,
-                         testing::Values(kMkdb, kMkdb + " --tables", kMkdb + " --tables x -o f",
-                                         kMkdb + " --tables -1 -o f", kMkdb + " --format jet5 -o f",
-                                         kMkdb + " --rows 5 --what 1 -o f", kSampledb,
-                                         kSampledb + " --format ace -o f", kSampledb + " -o"));
+TEST_P(UsageTest, RefusesWithStatus2) { EXPECT_EQ(RunCommand(GetParam().command), 2); }
+
+INSTANTIATE_TEST_SUITE_P(
+    Commands, UsageTest,
+    testing::Values(UsageCase{"MkdbWithoutOutput", kMkdb},
+                    UsageCase{"MkdbTablesWithoutCount", kMkdb + " --tables"},
+                    UsageCase{"MkdbTablesNotANumber", kMkdb + " --tables x -o f"},
+                    UsageCase{"MkdbTablesNegative", kMkdb + " --tables -1 -o f"},
+                    UsageCase{"MkdbUnknownFormat", kMkdb + " --format jet5 -o f"},
+                    UsageCase{"MkdbUnknownOption", kMkdb + " --rows 5 --what 1 -o f"},
+                    UsageCase{"SampledbWithoutOutput", kSampledb},
+                    UsageCase{"SampledbUnknownFormat", kSampledb + " --format ace -o f"},
+                    UsageCase{"SampledbOutputWithoutFile", kSampledb + " -o"}),
+    [](const auto& info) { return info.param.name; });
 
 }  // namespace
 }  // namespace jetstruct::jetwrite
