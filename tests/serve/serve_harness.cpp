@@ -107,9 +107,11 @@ EnvList ServerEnvironment() { return {{"PATH", "/usr/sbin:/usr/bin:/sbin:/bin"},
 
 }  // namespace
 
-// The servers' workers run as www-data: they must reach the databases.
+// In the install prefix, which the servers' user reaches and which the
+// tests' cleanup removes: even a test killed before its destructors ran
+// leaves nothing behind.
 ScratchDir::ScratchDir()
-    : folder_("jetstruct-serve", testing_support::ScratchFolder::Reach::kEveryone),
+    : folder_("work", testing_support::ScratchFolder::Reach::kEveryone, JETSTRUCT_SERVE_PREFIX),
       path_(folder_.path().string()) {}
 
 void WriteFile(const std::string& path, const std::string& bytes) {

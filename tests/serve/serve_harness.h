@@ -20,7 +20,8 @@ namespace jetstruct::serve {
 using EnvList = std::vector<std::pair<std::string, std::string>>;
 
 // A folder of its own for one test, readable by the servers' unprivileged
-// users, removed with everything in it at the end.
+// users, removed with everything in it at the end. It needs the install
+// (serve.install).
 class ScratchDir {
  public:
   ScratchDir();

@@ -17,8 +17,8 @@
 namespace jetstruct::testing_support {
 namespace fs = std::filesystem;
 
-ScratchFolder::ScratchFolder(std::string_view stem, Reach reach) {
-  std::string pattern = (fs::temp_directory_path() / stem).string() + "-XXXXXX";
+ScratchFolder::ScratchFolder(std::string_view stem, Reach reach, const fs::path& parent) {
+  std::string pattern = ((parent.empty() ? fs::temp_directory_path() : parent) / stem).string() + "-XXXXXX";
   if (mkdtemp(pattern.data()) == nullptr) {
     throw std::runtime_error("cannot make a folder " + pattern + ": " + std::strerror(errno));
   }

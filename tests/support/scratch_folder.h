@@ -19,9 +19,10 @@ class ScratchFolder {
   // web servers' workers, or the unprivileged user of RunUnprivileged).
   enum class Reach { kOwner, kEveryone };
 
-  // A new folder named "<stem>-XXXXXX"; std::runtime_error when none can be
-  // made.
-  explicit ScratchFolder(std::string_view stem = "jetstruct-test", Reach reach = Reach::kOwner);
+  // A new folder named "<stem>-XXXXXX" in `parent` ("" for the temporary
+  // directory); std::runtime_error when none can be made.
+  explicit ScratchFolder(std::string_view stem = "jetstruct-test", Reach reach = Reach::kOwner,
+                         const std::filesystem::path& parent = {});
   ~ScratchFolder();
   ScratchFolder(const ScratchFolder&) = delete;
   ScratchFolder& operator=(const ScratchFolder&) = delete;
