@@ -32,9 +32,9 @@ class DamagedModelTest : public testing::Test {
   void SetUp() override {
     const auto folder = testing_support::SharedFixtures();
     if (folder.empty())
-      GTEST_SKIP() << "shared fixtures folder " << JETSTRUCT_SHARED_FIXTURES << " is absent";
+      GTEST_SKIP() << "no ../shared fixtures";
     source_ = folder / "northwind-editor/Nwind.mdb";
-    if (!fs::exists(source_)) GTEST_SKIP() << "fixture " << source_ << " is absent";
+    if (!fs::exists(source_)) GTEST_SKIP() << "no ../shared fixture northwind-editor/Nwind.mdb";
     copy_ = scratch_.path() / "damaged.mdb";
     fs::copy_file(source_, copy_);
   }

@@ -47,7 +47,7 @@ constexpr size_t kIndexRowLength = 53;
 TEST(Jet2ModelTest, ForeignKeyRowIsARelation) {
   const auto fixture = testing_support::SharedFixtures() / "pronom-jet12/v2-s03.mdb";
   if (testing_support::SharedFixtures().empty() || !std::filesystem::exists(fixture)) {
-    GTEST_SKIP() << "shared fixture pronom-jet12/v2-s03.mdb is absent";
+    GTEST_SKIP() << "no ../shared fixture pronom-jet12/v2-s03.mdb";
   }
   std::string bytes = ReadBytes(fixture);
   const size_t mask = kIndexRow + kIndexRowLength - 2;
@@ -88,7 +88,7 @@ TEST(Jet2ModelTest, SamplesWithoutForeignKeysHaveNoRelations) {
   for (const char* relative : {"pronom-jet12/v2-s03.mdb", "pronom-jet12/s02-10.mdb", "vfedit/FILTYP.MDB"}) {
     const auto path = testing_support::SharedFixtures() / relative;
     if (testing_support::SharedFixtures().empty() || !std::filesystem::exists(path)) {
-      GTEST_SKIP() << "shared fixture " << relative << " is absent";
+      GTEST_SKIP() << "no ../shared fixture " << relative;
     }
     EXPECT_EQ(testing_support::Open(path)->Relations()->Count(), 0) << relative;
   }

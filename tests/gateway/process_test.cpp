@@ -233,7 +233,7 @@ class EncryptedJet2File : public testing::TestWithParam<const char*> {};
 
 TEST_P(EncryptedJet2File, GivesTheDecryptFailurePage) {
   const std::string path = std::string(JETSTRUCT_SHARED_FIXTURES) + "/" + GetParam();
-  if (!std::filesystem::exists(path)) GTEST_SKIP() << "fixture " << path << " is absent";
+  if (!std::filesystem::exists(path)) GTEST_SKIP() << "no ../shared fixture " << GetParam();
   for (const Output output : {Output::kRegularFile, Output::kPipe}) {
     const ProcessRun run = RunCgi(kProgram, {"QUERY_STRING=dbname=" + path, "SCRIPT_NAME=/j"}, {}, output);
     EXPECT_EQ(run.status, 0);

@@ -73,7 +73,7 @@ const std::map<std::string, KnownCounts>& Known() {
 class FixtureTest : public ::testing::TestWithParam<std::string> {
  protected:
   void SetUp() override {
-    if (GetParam().empty()) GTEST_SKIP() << "the shared fixtures folder " << FixtureFolder() << " is absent";
+    if (GetParam().empty()) GTEST_SKIP() << "no ../shared fixtures";
   }
 };
 
@@ -113,7 +113,7 @@ TEST_P(FixtureTest, OpensAndWalksOrIsRefused) {
 // A file cut short either still reads or fails with a Jet number; nothing
 // else may escape, and nothing may crash.
 TEST_P(FixtureTest, CutShortReadsOrFailsCleanly) {
-  if (Refused().count(GetParam())) GTEST_SKIP() << "refused whole";
+  if (Refused().count(GetParam())) GTEST_SKIP() << "a file the engine refuses whole (" << Refused().at(GetParam()) << ")";
   const std::string bytes = ReadFixture(GetParam());
   const size_t page = bytes.size() >= 0x15 && bytes[0x14] == 0 ? 2048 : 4096;
   // Every page boundary of small files; of larger ones every few, so the
@@ -146,7 +146,7 @@ TEST_P(FixtureTest, CutShortReadsOrFailsCleanly) {
 // those; the result must be the whole block's, decoded, with every other
 // property left out and the sets left empty dropped.
 TEST_P(FixtureTest, NamesAskedForAgreeWithTheWholeBlock) {
-  if (Refused().count(GetParam())) GTEST_SKIP() << "refused whole";
+  if (Refused().count(GetParam())) GTEST_SKIP() << "a file the engine refuses whole (" << Refused().at(GetParam()) << ")";
   static constexpr std::u16string_view kAsked[] = {
       u"DefaultValue", u"Required", u"AllowZeroLength", u"ValidationRule", u"ValidationText",
       u"ODBCTimeout", u"Caption", u"Format"};
@@ -198,7 +198,7 @@ class KnownIndexTest : public ::testing::TestWithParam<KnownIndex> {};
 
 TEST_P(KnownIndexTest, LogicalIndexUsesItsRealIndex) {
   const KnownIndex& known = GetParam();
-  if (FixtureFiles().front().empty()) GTEST_SKIP() << "the shared fixtures folder " << FixtureFolder() << " is absent";
+  if (FixtureFiles().front().empty()) GTEST_SKIP() << "no ../shared fixtures";
   Database db = Database::Open(FixtureFolder() + "/" + known.file, u"fixture");
   for (const CatalogEntry& entry : db.ReadCatalog()) {
     if (entry.type != 1 || entry.name != known.table) continue;

@@ -503,8 +503,6 @@ std::string SharedFixture(const std::string& relative) {
   return FileExists(path) ? path : "";
 }
 
-std::string SharedFixturesFolder() { return JETSTRUCT_SHARED_FIXTURES; }
-
 std::string SampleDatabase() {
   std::string path = JETSTRUCT_SERVE_SAMPLE_DB;
   return FileExists(path) ? path : "";

@@ -138,9 +138,8 @@ std::string FormUrl();
 std::string FormPage(const Installed& installed);
 
 // A file of the shared real-database folder, or "" when the folder (or the
-// file) is absent; the folder's path itself for skip messages.
+// file) is absent.
 std::string SharedFixture(const std::string& relative);
-std::string SharedFixturesFolder();
 // The project's own Japanese sample database, or "" when it was not written.
 std::string SampleDatabase();
 
