@@ -56,7 +56,7 @@ TEST_F(OpenFailureTest, UnreadableFile) {
   // As a user the permissions bind (root reads every file): the number and
   // text of the failure, and whether a descriptor stayed open.
   const std::u16string name = Name("locked.mdb");
-  const std::string seen = ::jetstruct::testing_support::RunUnprivileged([&]() -> std::string {
+  const std::string seen = ::jetstruct::testing_support::RunUnprivileged(folder_, [&]() -> std::string {
     const int descriptors = testing_support::OpenDescriptorCount();
     std::string outcome = "opened";
     try {

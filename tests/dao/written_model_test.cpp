@@ -334,7 +334,7 @@ TEST(WrittenReadOnlyTest, FileThatCannotBeWrittenIsNotUpdatable) {
   jw::WriteDatabaseFile(Description(jw::Format::kJet4), path.string());
   fs::permissions(path, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
   // As a user the permissions bind (root writes every file).
-  const std::string seen = ::jetstruct::testing_support::RunUnprivileged([&]() -> std::string {
+  const std::string seen = ::jetstruct::testing_support::RunUnprivileged(scratch.path(), [&]() -> std::string {
     try {
       auto database = testing_support::Open(path);
       return "database " + std::to_string(database->Updatable()) + ", query " +

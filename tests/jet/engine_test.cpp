@@ -298,7 +298,7 @@ TEST_F(OpenTest, UnreadableFile) {
   std::ofstream(Path("locked.mdb"), std::ios::binary) << "x";
   ::chmod(Path("locked.mdb").c_str(), 0);
   // As a user the permissions bind (root reads every file).
-  const std::string seen = testing_support::RunUnprivileged([&]() -> std::string {
+  const std::string seen = testing_support::RunUnprivileged(folder_, [&]() -> std::string {
     try {
       Database::Open(Path("locked.mdb"), kName);
       return "opened";

@@ -18,7 +18,8 @@ namespace jetstruct::testing_support {
 namespace fs = std::filesystem;
 
 ScratchFolder::ScratchFolder(std::string_view stem, Reach reach, const fs::path& parent) {
-  std::string pattern = ((parent.empty() ? fs::temp_directory_path() : parent) / stem).string() + "-XXXXXX";
+  const fs::path folder = parent.empty() ? fs::temp_directory_path() : parent;
+  std::string pattern = (folder / stem).string() + "-XXXXXX";
   if (mkdtemp(pattern.data()) == nullptr) {
     throw std::runtime_error("cannot make a folder " + pattern + ": " + std::strerror(errno));
   }
@@ -32,7 +33,8 @@ ScratchFolder::ScratchFolder(std::string_view stem, Reach reach, const fs::path&
 
 ScratchFolder::~ScratchFolder() {
   std::error_code failed;
-  if (fs::remove_all(path_, failed) != static_cast<std::uintmax_t>(-1) && !failed) return;
+  fs::remove_all(path_, failed);
+  if (!failed) return;
   // A test took the permissions of a folder inside away: give them back to
   // the owner, then remove again.
   std::error_code ignored;
@@ -48,11 +50,13 @@ ScratchFolder::~ScratchFolder() {
 
 std::string ScratchFolder::File(std::string_view leaf) const { return (path_ / leaf).string(); }
 
-bool PermissionsBindUs() { return geteuid() != 0; }
-
 namespace {
 
-std::string Attempt(const std::function<std::string()>& probe) {
+// Root reads and writes every file whatever its permissions.
+bool PermissionsBindUs() { return geteuid() != 0; }
+
+std::string Attempt(const fs::path& folder, const std::function<std::string()>& probe) {
+  if (access(folder.c_str(), X_OK) != 0) return "cannot enter " + folder.string() + " to run the check";
   try {
     return probe();
   } catch (const std::exception& e) {
@@ -64,8 +68,8 @@ std::string Attempt(const std::function<std::string()>& probe) {
 
 }  // namespace
 
-std::string RunUnprivileged(const std::function<std::string()>& probe) {
-  if (PermissionsBindUs()) return Attempt(probe);
+std::string RunUnprivileged(const fs::path& folder, const std::function<std::string()>& probe) {
+  if (PermissionsBindUs()) return Attempt(folder, probe);
   const passwd* nobody = getpwnam("nobody");
   if (nobody == nullptr) return "there is no user nobody to run the check as";
   const uid_t uid = nobody->pw_uid;
@@ -82,7 +86,7 @@ std::string RunUnprivileged(const std::function<std::string()>& probe) {
   if (child == 0) {
     close(pipe_ends[0]);
     const std::string said = setgroups(0, nullptr) == 0 && setgid(gid) == 0 && setuid(uid) == 0
-                                 ? Attempt(probe)
+                                 ? Attempt(folder, probe)
                                  : "cannot become the user nobody";
     for (size_t done = 0; done < said.size();) {
       const ssize_t n = write(pipe_ends[1], said.data() + done, said.size() - done);

@@ -35,15 +35,13 @@ class ScratchFolder {
   std::filesystem::path path_;
 };
 
-// Whether file permissions bind the tests' user: false for root.
-bool PermissionsBindUs();
-
 // Runs `probe` as a user whom file permissions bind: in this process when
 // they bind the tests' user, else (root) in a child process that has become
-// the user nobody. What the probe returned, or why it could not run. The
-// files the probe opens must be reachable by nobody (a folder made with
-// Reach::kEveryone).
-std::string RunUnprivileged(const std::function<std::string()>& probe);
+// the user nobody. What the probe returned, or why it could not run: also
+// when that user cannot enter `folder`, where the probe's files are (a
+// ScratchFolder of Reach::kEveryone under a temporary directory all reach).
+std::string RunUnprivileged(const std::filesystem::path& folder,
+                            const std::function<std::string()>& probe);
 
 }  // namespace jetstruct::testing_support
 
