@@ -27,8 +27,8 @@ TEST_P(FailureCatalogueTest, NumberAndDescription) {
 }
 
 TEST_P(FailureCatalogueTest, RaisedWithBoth) {
-  ExpectFailure([this] { Raise(GetParam().kind, u"a\\b.mdb"); }, GetParam().number,
-                GetParam().description);
+  const EntryCase& entry = GetParam();
+  ExpectFailure([&] { Raise(entry.kind, u"a\\b.mdb"); }, entry.number, entry.description);
 }
 
 INSTANTIATE_TEST_SUITE_P(

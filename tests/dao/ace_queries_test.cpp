@@ -23,9 +23,9 @@ class AceQueryTest : public testing::TestWithParam<AceQueryCase> {};
 
 TEST_P(AceQueryTest, HasItsSqlText) {
   const auto folder = testing_support::SharedFixtures();
-  if (folder.empty()) GTEST_SKIP() << "shared fixtures folder is absent";
+  if (folder.empty()) GTEST_SKIP() << "no ../shared fixtures";
   const std::filesystem::path path = folder / GetParam().fixture;
-  if (!std::filesystem::exists(path)) GTEST_SKIP() << "fixture " << path << " is absent";
+  if (!std::filesystem::exists(path)) GTEST_SKIP() << "no ../shared fixture " << GetParam().fixture;
   const auto database = testing_support::Open(path);
   const auto queries = database->QueryDefs();
   for (int32_t i = 0; i < queries->Count(); ++i) {

@@ -13,10 +13,13 @@
 #include "expect_failure.h"
 #include "jet/database.h"
 #include "model_test_support.h"
+#include "scratch_folder.h"
 #include "model_walk.h"
 
 namespace jetstruct::dbmodel {
 namespace {
+
+using ::jetstruct::testing_support::ScratchFolder;
 
 namespace fs = std::filesystem;
 
@@ -29,15 +32,11 @@ class DamagedModelTest : public testing::Test {
   void SetUp() override {
     const auto folder = testing_support::SharedFixtures();
     if (folder.empty())
-      GTEST_SKIP() << "shared fixtures folder " << JETSTRUCT_SHARED_FIXTURES << " is absent";
+      GTEST_SKIP() << "no ../shared fixtures";
     source_ = folder / "northwind-editor/Nwind.mdb";
-    if (!fs::exists(source_)) GTEST_SKIP() << "fixture " << source_ << " is absent";
-    copy_ = fs::temp_directory_path() / ("dbmodel_damaged_" + std::to_string(getpid()) + ".mdb");
-    fs::copy_file(source_, copy_, fs::copy_options::overwrite_existing);
-  }
-  void TearDown() override {
-    std::error_code ignored;
-    fs::remove(copy_, ignored);
+    if (!fs::exists(source_)) GTEST_SKIP() << "no ../shared fixture northwind-editor/Nwind.mdb";
+    copy_ = scratch_.path() / "damaged.mdb";
+    fs::copy_file(source_, copy_);
   }
 
   // Overwrites the page-type byte of `page` so it is no table definition.
@@ -50,6 +49,7 @@ class DamagedModelTest : public testing::Test {
   // The name the copy is opened by, which the reader's failure names.
   std::u16string CopyName() const { return testing_support::FromUtf8(copy_.string()); }
 
+  ScratchFolder scratch_;
   fs::path source_, copy_;
 };
 

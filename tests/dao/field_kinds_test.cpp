@@ -14,12 +14,15 @@
 #include <vector>
 
 #include "model_test_support.h"
+#include "scratch_folder.h"
 #include "expect_failure.h"
 #include "jet/database.h"
 #include "jetwrite/image.h"
 
 namespace jetstruct::dbmodel {
 namespace {
+
+using ::jetstruct::testing_support::ScratchFolder;
 
 namespace fs = std::filesystem;
 using jetwrite::ColumnLayout;
@@ -74,13 +77,8 @@ const std::vector<ColumnLayout> kAttachmentTable = {
 class ComplexColumnTest : public testing::TestWithParam<ComplexCase> {
  protected:
   void SetUp() override {
-    path_ = fs::temp_directory_path() /
-            ("dbmodel_complex_" + std::to_string(getpid()) + "_" + GetParam().label + ".accdb");
+    path_ = scratch_.path() / (GetParam().label + ".accdb");
     std::ofstream(path_, std::ios::binary) << Image();
-  }
-  void TearDown() override {
-    std::error_code ignored;
-    fs::remove(path_, ignored);
   }
 
   // An ACE file with the table T (ID, Values, Notes), Values a complex
@@ -125,6 +123,7 @@ class ComplexColumnTest : public testing::TestWithParam<ComplexCase> {
     return image.Bytes();
   }
 
+  ScratchFolder scratch_;
   fs::path path_;
 };
 
@@ -189,7 +188,7 @@ class FixtureFieldTest : public testing::TestWithParam<FixtureFieldCase> {
 
 TEST_P(FixtureFieldTest, TypeSizeAndAttributes) {
   auto database = OpenFixture();
-  if (!database) GTEST_SKIP() << "fixture " << GetParam().fixture << " is absent";
+  if (!database) GTEST_SKIP() << "no ../shared fixture " << GetParam().fixture;
   auto table = FindTable(*database, GetParam().table);
   ASSERT_TRUE(table);
   auto fields = table->Fields();
@@ -255,7 +254,7 @@ INSTANTIATE_TEST_SUITE_P(
 // it keep the positions of their entries.
 TEST(VersionHistoryTest, NotListedOnTheFixtures) {
   const fs::path folder = testing_support::SharedFixtures();
-  if (folder.empty()) GTEST_SKIP() << "shared fixtures folder " << JETSTRUCT_SHARED_FIXTURES << " is absent";
+  if (folder.empty()) GTEST_SKIP() << "no ../shared fixtures";
   struct Case {
     const char* fixture;
     const char16_t* table;
@@ -267,7 +266,7 @@ TEST(VersionHistoryTest, NotListedOnTheFixtures) {
                              {"id 10 255 0", "memo-data 12 0 2", "append-memo-data 12 0 3",
                               "multi-value-data 109 4 4", "attach-data 101 4 5"}}}) {
     SCOPED_TRACE(c.fixture);
-    if (!fs::exists(folder / c.fixture)) GTEST_SKIP() << "fixture " << c.fixture << " is absent";
+    if (!fs::exists(folder / c.fixture)) GTEST_SKIP() << "no ../shared fixture " << c.fixture;
     auto database = testing_support::Open(folder / c.fixture);
     auto table = FindTable(*database, c.table);
     ASSERT_TRUE(table);

@@ -32,9 +32,9 @@ class FixtureModelTest : public testing::TestWithParam<std::string> {
   void SetUp() override {
     const auto folder = testing_support::SharedFixtures();
     if (folder.empty())
-      GTEST_SKIP() << "shared fixtures folder " << JETSTRUCT_SHARED_FIXTURES << " is absent";
+      GTEST_SKIP() << "no ../shared fixtures";
     path_ = (folder / GetParam()).string();
-    if (!std::filesystem::exists(path_)) GTEST_SKIP() << "fixture " << path_ << " is absent";
+    if (!std::filesystem::exists(path_)) GTEST_SKIP() << "no ../shared fixture " << GetParam();
     auto view = ::jetstruct::testing_support::ReadWithLibmdb(path_);
     ASSERT_TRUE(view) << "libmdb cannot read " << path_;
     view_ = std::move(*view);

@@ -17,7 +17,7 @@ namespace {
 TEST(FixtureWalkTest, EveryFixtureWalksOrFailsWithAJetNumber) {
   const auto folder = testing_support::SharedFixtures();
   if (folder.empty())
-    GTEST_SKIP() << "shared fixtures folder " << JETSTRUCT_SHARED_FIXTURES << " is absent";
+    GTEST_SKIP() << "no ../shared fixtures";
   int walked = 0;
   std::map<int32_t, int> failures;
   for (const auto& entry : std::filesystem::recursive_directory_iterator(folder)) {
@@ -57,7 +57,7 @@ TEST(FixtureWalkTest, EveryFixtureWalksOrFailsWithAJetNumber) {
 TEST(FixtureWalkTest, NameOrderAgreesWithJetsStoredIndexOrder) {
   const auto folder = testing_support::SharedFixtures();
   if (folder.empty())
-    GTEST_SKIP() << "shared fixtures folder " << JETSTRUCT_SHARED_FIXTURES << " is absent";
+    GTEST_SKIP() << "no ../shared fixtures";
   int pairs = 0;
   for (const auto& entry : std::filesystem::recursive_directory_iterator(folder)) {
     if (!entry.is_regular_file() || entry.path().extension() == ".md") continue;

@@ -9,9 +9,12 @@
 #include <unistd.h>
 
 #include "model_test_support.h"
+#include "scratch_folder.h"
 
 namespace jetstruct::dbmodel {
 namespace {
+
+using ::jetstruct::testing_support::ScratchFolder;
 
 std::string ReadBytes(const std::filesystem::path& path) {
   std::ifstream in(path, std::ios::binary);
@@ -22,14 +25,13 @@ std::string ReadBytes(const std::filesystem::path& path) {
 class PatchedCopy {
  public:
   explicit PatchedCopy(std::string bytes)
-      : path_(std::filesystem::temp_directory_path() /
-              ("jet2_model_test_" + std::to_string(::getpid()) + ".mdb")) {
+      : path_(scratch_.path() / "patched.mdb") {
     std::ofstream(path_, std::ios::binary) << bytes;
   }
-  ~PatchedCopy() { std::filesystem::remove(path_); }
   const std::filesystem::path& path() const { return path_; }
 
  private:
+  ScratchFolder scratch_;
   std::filesystem::path path_;
 };
 
@@ -45,7 +47,7 @@ constexpr size_t kIndexRowLength = 53;
 TEST(Jet2ModelTest, ForeignKeyRowIsARelation) {
   const auto fixture = testing_support::SharedFixtures() / "pronom-jet12/v2-s03.mdb";
   if (testing_support::SharedFixtures().empty() || !std::filesystem::exists(fixture)) {
-    GTEST_SKIP() << "shared fixture pronom-jet12/v2-s03.mdb is absent";
+    GTEST_SKIP() << "no ../shared fixture pronom-jet12/v2-s03.mdb";
   }
   std::string bytes = ReadBytes(fixture);
   const size_t mask = kIndexRow + kIndexRowLength - 2;
@@ -86,7 +88,7 @@ TEST(Jet2ModelTest, SamplesWithoutForeignKeysHaveNoRelations) {
   for (const char* relative : {"pronom-jet12/v2-s03.mdb", "pronom-jet12/s02-10.mdb", "vfedit/FILTYP.MDB"}) {
     const auto path = testing_support::SharedFixtures() / relative;
     if (testing_support::SharedFixtures().empty() || !std::filesystem::exists(path)) {
-      GTEST_SKIP() << "shared fixture " << relative << " is absent";
+      GTEST_SKIP() << "no ../shared fixture " << relative;
     }
     EXPECT_EQ(testing_support::Open(path)->Relations()->Count(), 0) << relative;
   }

@@ -26,7 +26,7 @@ std::unique_ptr<Database> OpenFixture(const std::string& relative) {
 
 TEST(LinksModelTest, JetLinkHasDatabasePathAndNoFieldsHere) {
   auto database = OpenFixture("ucanaccess/linked.mdb");
-  if (!database) GTEST_SKIP() << "shared fixture ucanaccess/linked.mdb is absent";
+  if (!database) GTEST_SKIP() << "no ../shared fixture ucanaccess/linked.mdb";
   auto link = FindTable(*database, u"table2");
   ASSERT_TRUE(link);
   EXPECT_EQ(link->Attributes(), 0x40000000);
@@ -40,7 +40,7 @@ TEST(LinksModelTest, JetLinkHasDatabasePathAndNoFieldsHere) {
 
 TEST(LinksModelTest, OdbcLinkKeepsItsRemoteDefinition) {
   auto database = OpenFixture("jackcess/odbcLinkerTestV2007.accdb");
-  if (!database) GTEST_SKIP() << "shared fixture jackcess/odbcLinkerTestV2007.accdb is absent";
+  if (!database) GTEST_SKIP() << "no ../shared fixture jackcess/odbcLinkerTestV2007.accdb";
   auto link = FindTable(*database, u"Ordrar");
   ASSERT_TRUE(link);
   EXPECT_EQ(link->Attributes(), 0x20000000 | 0x20000);  // ODBC, password saved

@@ -20,9 +20,9 @@ class NorthwindModelTest : public testing::Test {
   void SetUp() override {
     const auto folder = testing_support::SharedFixtures();
     if (folder.empty())
-      GTEST_SKIP() << "shared fixtures folder " << JETSTRUCT_SHARED_FIXTURES << " is absent";
+      GTEST_SKIP() << "no ../shared fixtures";
     const auto path = folder / "northwind-editor/Nwind.mdb";
-    if (!std::filesystem::exists(path)) GTEST_SKIP() << "fixture " << path << " is absent";
+    if (!std::filesystem::exists(path)) GTEST_SKIP() << "no ../shared fixture northwind-editor/Nwind.mdb";
     name_ = testing_support::FromUtf8(path.string());
     database_ = testing_support::Open(name_);
   }

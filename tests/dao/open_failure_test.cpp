@@ -11,6 +11,7 @@
 #include "expect_failure.h"
 #include "jet/database.h"
 #include "model_test_support.h"
+#include "scratch_folder.h"
 
 namespace jetstruct::dbmodel {
 namespace {
@@ -18,19 +19,10 @@ namespace {
 namespace fs = std::filesystem;
 using enum FailureKind;
 using testing_support::FromUtf8;
+using ::jetstruct::testing_support::ScratchFolder;
 
 class OpenFailureTest : public testing::Test {
  protected:
-  void SetUp() override {
-    folder_ = fs::temp_directory_path() / ("dbmodel_open_" + std::to_string(getpid()));
-    fs::create_directories(folder_);
-  }
-  void TearDown() override {
-    std::error_code ignored;
-    fs::permissions(folder_ / "locked.mdb", fs::perms::owner_all, ignored);
-    fs::remove_all(folder_, ignored);
-  }
-
   // Opening `name` fails with the number of `kind` and its text naming
   // `name`, and no descriptor stays open.
   void ExpectOpenFails(const std::u16string& name, FailureKind kind) {
@@ -45,7 +37,9 @@ class OpenFailureTest : public testing::Test {
     std::ofstream(folder_ / leaf, std::ios::binary) << bytes;
   }
 
-  fs::path folder_;
+  // Reachable by the user RunUnprivileged runs as.
+  ScratchFolder scratch_{"jetstruct-test", ScratchFolder::Reach::kEveryone};
+  const fs::path& folder_ = scratch_.path();
 };
 
 TEST_F(OpenFailureTest, MissingFile) { ExpectOpenFails(Name("absent.mdb"), kFileNotFound); }
@@ -57,10 +51,25 @@ TEST_F(OpenFailureTest, MissingFolder) {
 TEST_F(OpenFailureTest, Folder) { ExpectOpenFails(FromUtf8(folder_.string()), kCannotOpen); }
 
 TEST_F(OpenFailureTest, UnreadableFile) {
-  if (geteuid() == 0) GTEST_SKIP() << "running as root: file permissions do not stop reading";
   Write("locked.mdb", std::string(4096, '\0'));
   fs::permissions(folder_ / "locked.mdb", fs::perms::none);
-  ExpectOpenFails(Name("locked.mdb"), kCannotOpen);
+  // As a user the permissions bind (root reads every file): the number and
+  // text of the failure, and whether a descriptor stayed open.
+  const std::u16string name = Name("locked.mdb");
+  const std::string seen = ::jetstruct::testing_support::RunUnprivileged(folder_, [&]() -> std::string {
+    const int descriptors = testing_support::OpenDescriptorCount();
+    std::string outcome = "opened";
+    try {
+      testing_support::Open(name);
+    } catch (const Failure& failure) {
+      outcome = std::to_string(failure.number()) + " " + testing_support::ToUtf8(failure.description());
+    }
+    return outcome + ", descriptors left open: " +
+           std::to_string(testing_support::OpenDescriptorCount() - descriptors);
+  });
+  EXPECT_EQ(seen, std::to_string(FailureNumber(kCannotOpen)) + " " +
+                      testing_support::ToUtf8(FailureDescription(kCannotOpen, name)) +
+                      ", descriptors left open: 0");
 }
 
 TEST_F(OpenFailureTest, NotADatabase) {

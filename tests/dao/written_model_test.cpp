@@ -2,7 +2,6 @@
 // property derived from a description whose content is known, in Jet 3
 // (code page 932) and Jet 4, with Japanese names. Needs no shared fixture.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <string>
@@ -12,6 +11,7 @@
 #include "jetwrite/description.h"
 #include "jetwrite/writer.h"
 #include "model_test_support.h"
+#include "scratch_folder.h"
 
 namespace jetstruct::dbmodel {
 namespace {
@@ -19,6 +19,7 @@ namespace {
 namespace fs = std::filesystem;
 namespace jw = jetwrite;
 using testing_support::ToUtf8;
+using ::jetstruct::testing_support::ScratchFolder;
 
 jw::Column Col(std::u16string name, jw::ColumnType type, uint16_t size = 0) {
   jw::Column column;
@@ -144,15 +145,12 @@ struct FormatCase {
 class WrittenModelTest : public testing::TestWithParam<FormatCase> {
  protected:
   void SetUp() override {
-    path_ = fs::temp_directory_path() /
-            ("dbmodel_written_" + std::to_string(getpid()) + "_" + GetParam().label + "_販売.mdb");
+    path_ = scratch_.path() / (GetParam().label + "_販売.mdb");
     jw::WriteDatabaseFile(Description(GetParam().format), path_.string());
     database_ = testing_support::Open(path_);
   }
   void TearDown() override {
     database_.reset();
-    std::error_code ignored;
-    fs::remove(path_, ignored);
   }
 
   template <typename Element>
@@ -170,6 +168,7 @@ class WrittenModelTest : public testing::TestWithParam<FormatCase> {
     return nullptr;
   }
 
+  ScratchFolder scratch_;
   fs::path path_;
   std::unique_ptr<Database> database_;
 };
@@ -330,27 +329,30 @@ INSTANTIATE_TEST_SUITE_P(Formats, WrittenModelTest,
                          [](const auto& info) { return info.param.label; });
 
 TEST(WrittenReadOnlyTest, FileThatCannotBeWrittenIsNotUpdatable) {
-  if (geteuid() == 0) GTEST_SKIP() << "running as root: file permissions do not stop writing";
-  const fs::path path =
-      fs::temp_directory_path() / ("dbmodel_readonly_" + std::to_string(getpid()) + ".mdb");
+  const ScratchFolder scratch("jetstruct-test", ScratchFolder::Reach::kEveryone);
+  const fs::path path = scratch.path() / "readonly.mdb";
   jw::WriteDatabaseFile(Description(jw::Format::kJet4), path.string());
-  fs::permissions(path, fs::perms::owner_read);
-  {
-    auto database = testing_support::Open(path);
-    EXPECT_EQ(database->Updatable(), kFalse);
-    EXPECT_EQ(database->QueryDefs()->Item(0)->Updatable(), kFalse);
-  }
-  fs::remove(path);
+  fs::permissions(path, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+  // As a user the permissions bind (root writes every file).
+  const std::string seen = ::jetstruct::testing_support::RunUnprivileged(scratch.path(), [&]() -> std::string {
+    try {
+      auto database = testing_support::Open(path);
+      return "database " + std::to_string(database->Updatable()) + ", query " +
+             std::to_string(database->QueryDefs()->Item(0)->Updatable());
+    } catch (const Failure& failure) {
+      return "failure " + std::to_string(failure.number());
+    }
+  });
+  EXPECT_EQ(seen, "database " + std::to_string(kFalse) + ", query " + std::to_string(kFalse));
 }
 
 TEST(WrittenPasswordTest, DatabasePasswordRefusesTheOpen) {
   jw::Database db = Description(jw::Format::kJet4);
   db.password = u"secret";
-  const fs::path path =
-      fs::temp_directory_path() / ("dbmodel_password_" + std::to_string(getpid()) + ".mdb");
+  const ScratchFolder scratch;
+  const fs::path path = scratch.path() / "password.mdb";
   jw::WriteDatabaseFile(db, path.string());
   ExpectFailure([&] { testing_support::Open(path); }, 3031);
-  fs::remove(path);
 }
 
 }  // namespace

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "jetwrite/writer.h"
+#include "scratch_folder.h"
 
 namespace jetstruct::dump {
 namespace {
@@ -187,16 +188,21 @@ class DumpCommandTest : public testing::Test {
  protected:
   static void SetUpTestSuite() {
     // One folder per process: ctest runs the cases as processes side by side.
-    folder_ = testing::TempDir() + "/jetstruct_dump_test_" + std::to_string(getpid());
-    mkdir(folder_.c_str(), 0755);
+    scratch_ = new testing_support::ScratchFolder("jetstruct-dump");
+    folder_ = scratch_->path().string();
     jetwrite::WriteDatabaseFile(SmallDatabase(), folder_ + "/small.mdb");
     jetwrite::WriteDatabaseFile(EdgesDatabase(jetwrite::Format::kJet4), folder_ + "/edges.mdb");
     jetwrite::WriteDatabaseFile(EdgesDatabase(jetwrite::Format::kJet3), folder_ + "/edges97.mdb");
     std::ofstream(folder_ + "/zeros.mdb", std::ios::binary) << std::string(4096, '\0');
   }
-  static void TearDownTestSuite() { std::filesystem::remove_all(folder_); }
+  static void TearDownTestSuite() {
+    delete scratch_;
+    scratch_ = nullptr;
+  }
+  static testing_support::ScratchFolder* scratch_;
   static std::string folder_;
 };
+testing_support::ScratchFolder* DumpCommandTest::scratch_ = nullptr;
 std::string DumpCommandTest::folder_;
 
 // A percent escape for every byte of the path but letters, digits and "/._-".

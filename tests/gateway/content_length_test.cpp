@@ -59,17 +59,32 @@ INSTANTIATE_TEST_SUITE_P(
         LengthCase{"SmallestAfterHalfToEven", u"-2147483648.5", -2147483647 - 1}),
     [](const auto& info) { return std::string(info.param.name); });
 
-class ContentLengthOverflow : public testing::TestWithParam<std::u16string> {};
+struct OverflowCase {
+  const char* name;
+  std::u16string text;
+};
+
+class ContentLengthOverflow : public testing::TestWithParam<OverflowCase> {};
 
 TEST_P(ContentLengthOverflow, RaisesOverflow) {
-  ExpectFailure([this] { ContentLengthFromText(GetParam()); }, FailureKind::kOverflow);
+  const std::u16string& text = GetParam().text;
+  ExpectFailure([&] { ContentLengthFromText(text); }, FailureKind::kOverflow);
 }
 
-INSTANTIATE_TEST_SUITE_P(Texts, ContentLengthOverflow,
-                         testing::Values(u"99999999999", u"2147483648", u"-2147483649", u"1E400",
-                                         u"2147483647.5", u"&H80000000", u"&HFFFFFFFF",
-                                         u"&H100000000", u"&O20000000000",
-                                         u"1E99999999999999999999", u"21474836475E-1"));
+INSTANTIATE_TEST_SUITE_P(
+    Texts, ContentLengthOverflow,
+    testing::Values(OverflowCase{"ManyDigits", u"99999999999"},
+                    OverflowCase{"OneAboveLargest", u"2147483648"},
+                    OverflowCase{"OneBelowSmallest", u"-2147483649"},
+                    OverflowCase{"ExponentBeyondDouble", u"1E400"},
+                    OverflowCase{"LargestHalfToEvenUp", u"2147483647.5"},
+                    OverflowCase{"Hexadecimal80000000", u"&H80000000"},
+                    OverflowCase{"HexadecimalFFFFFFFF", u"&HFFFFFFFF"},
+                    OverflowCase{"HexadecimalNineDigits", u"&H100000000"},
+                    OverflowCase{"OctalThirtyTwoBits", u"&O20000000000"},
+                    OverflowCase{"HugeExponent", u"1E99999999999999999999"},
+                    OverflowCase{"NegativeExponentStillTooLarge", u"21474836475E-1"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace jetstruct::gateway

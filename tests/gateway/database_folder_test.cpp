@@ -21,6 +21,7 @@
 #include "jetwrite/sample_database.h"
 #include "jetwrite/writer.h"
 #include "process_runner.h"
+#include "scratch_folder.h"
 
 namespace jetstruct::testing_support {
 namespace {
@@ -76,11 +77,9 @@ const FolderCase kCases[] = {
 class DatabaseFolder : public testing::TestWithParam<FolderCase> {
  protected:
   static void SetUpTestSuite() {
-    std::string pattern = (fs::temp_directory_path() / "jetstruct-folder-XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    root_ = new std::string(pattern);
+    scratch_ = new ScratchFolder("jetstruct-folder");
     sample_ = new std::string(jetwrite::WriteDatabase(jetwrite::SampleDatabase(jetwrite::Format::kJet4)));
-    const fs::path root = *root_;
+    const fs::path& root = scratch_->path();
     fs::create_directories(root / "data" / "sub");
     jetwrite::WriteDatabaseFile(jetwrite::SampleDatabase(jetwrite::Format::kJet4),
                                 (root / "outside.mdb").string());
@@ -96,14 +95,14 @@ class DatabaseFolder : public testing::TestWithParam<FolderCase> {
     fs::create_directory_symlink("../outside-folder", root / "data" / "racelink");
   }
   static void TearDownTestSuite() {
-    if (root_) fs::remove_all(*root_);
-    delete root_;
+    delete scratch_;
     delete sample_;
-    root_ = sample_ = nullptr;
+    scratch_ = nullptr;
+    sample_ = nullptr;
   }
 
   static std::string InTree(std::string text) {
-    for (size_t at; (at = text.find("{root}")) != std::string::npos;) text.replace(at, 6, *root_);
+    for (size_t at; (at = text.find("{root}")) != std::string::npos;) text.replace(at, 6, scratch_->path().string());
     return text;
   }
 
@@ -127,11 +126,11 @@ class DatabaseFolder : public testing::TestWithParam<FolderCase> {
     return run.output;
   }
 
-  static std::string* root_;
+  static ScratchFolder* scratch_;
   static std::string* sample_;
 };
 
-std::string* DatabaseFolder::root_ = nullptr;
+ScratchFolder* DatabaseFolder::scratch_ = nullptr;
 std::string* DatabaseFolder::sample_ = nullptr;
 
 TEST_P(DatabaseFolder, GivesPage) {

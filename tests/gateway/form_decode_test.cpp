@@ -53,7 +53,8 @@ struct FailCase {
 class DecodeFormTextFailure : public testing::TestWithParam<FailCase> {};
 
 TEST_P(DecodeFormTextFailure, RaisesItsNumber) {
-  ExpectFailure([this] { DecodeFormText(GetParam().raw); }, GetParam().kind);
+  const FailCase& failing = GetParam();
+  ExpectFailure([&] { DecodeFormText(failing.raw); }, failing.kind);
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -262,7 +262,7 @@ class EncryptedJet2File : public testing::TestWithParam<const char*> {};
 
 TEST_P(EncryptedJet2File, GivesTheWholeReport) {
   const std::string path = std::string(JETSTRUCT_SHARED_FIXTURES) + "/" + GetParam();
-  if (!std::filesystem::exists(path)) GTEST_SKIP() << "fixture " << path << " is absent";
+  if (!std::filesystem::exists(path)) GTEST_SKIP() << "no ../shared fixture " << GetParam();
   const std::string head = testing_support::Response(PageHead(path + "の構造"));
   const std::string foot = testing_support::Response({kPageFoot});
   for (const Output output : {Output::kRegularFile, Output::kPipe}) {

@@ -18,6 +18,7 @@
 #include "jet/format.h"
 #include "jet/rc4.h"
 #include "jetwrite/image.h"
+#include "scratch_folder.h"
 
 namespace jetstruct::jet {
 namespace {
@@ -274,14 +275,11 @@ TEST(Jet2HeaderBytesTest, WithoutItsMarkNoJetFile) {
 
 class OpenTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    folder_ = std::filesystem::temp_directory_path() /
-              ("jet_open_test_" + std::to_string(::getpid()));
-    std::filesystem::create_directories(folder_);
-  }
-  void TearDown() override { std::filesystem::remove_all(folder_); }
-  std::string Path(const char* leaf) const { return (folder_ / leaf).string(); }
-  std::filesystem::path folder_;
+  std::string Path(const char* leaf) const { return scratch_.File(leaf); }
+  // Reachable by the user RunUnprivileged runs as.
+  const testing_support::ScratchFolder scratch_{"jetstruct-test",
+                                                testing_support::ScratchFolder::Reach::kEveryone};
+  const std::filesystem::path& folder_ = scratch_.path();
 };
 
 TEST_F(OpenTest, ReadsAFile) {
@@ -320,11 +318,19 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return info.param.label; });
 
 TEST_F(OpenTest, UnreadableFile) {
-  if (::geteuid() == 0) GTEST_SKIP() << "running as root: permissions do not stop reading";
   std::ofstream(Path("locked.mdb"), std::ios::binary) << "x";
   ::chmod(Path("locked.mdb").c_str(), 0);
-  ExpectFailure([&] { Database::Open(Path("locked.mdb"), kName); }, 3051,
-                u"Couldn't open file 'C:\\data\\test.mdb'.");
+  // As a user the permissions bind (root reads every file).
+  const std::string seen = testing_support::RunUnprivileged(folder_, [&]() -> std::string {
+    try {
+      Database::Open(Path("locked.mdb"), kName);
+      return "opened";
+    } catch (const Failure& failure) {
+      return std::to_string(failure.number()) + " " +
+             std::string(failure.description().begin(), failure.description().end());
+    }
+  });
+  EXPECT_EQ(seen, "3051 Couldn't open file 'C:\\data\\test.mdb'.");
 }
 
 // --- The catalog and rows --------------------------------------------------

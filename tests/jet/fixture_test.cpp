@@ -51,7 +51,7 @@ const std::map<std::string, KnownCounts>& Known() {
 class FixtureTest : public ::testing::TestWithParam<std::string> {
  protected:
   void SetUp() override {
-    if (GetParam().empty()) GTEST_SKIP() << "the shared fixtures folder " << FixtureFolder() << " is absent";
+    if (GetParam().empty()) GTEST_SKIP() << "no ../shared fixtures";
   }
 };
 
@@ -179,7 +179,7 @@ class KnownIndexTest : public ::testing::TestWithParam<KnownIndex> {};
 
 TEST_P(KnownIndexTest, LogicalIndexUsesItsRealIndex) {
   const KnownIndex& known = GetParam();
-  if (FixtureFiles().front().empty()) GTEST_SKIP() << "the shared fixtures folder " << FixtureFolder() << " is absent";
+  if (FixtureFiles().front().empty()) GTEST_SKIP() << "no ../shared fixtures";
   Database db = Database::Open(FixtureFolder() + "/" + known.file, u"fixture");
   for (const CatalogEntry& entry : db.ReadCatalog()) {
     if (entry.type != 1 || entry.name != known.table) continue;

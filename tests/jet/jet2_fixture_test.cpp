@@ -64,7 +64,7 @@ class Jet2TableTest : public ::testing::TestWithParam<TableCase> {};
 TEST_P(Jet2TableTest, DefinitionIsTheCatalogRows) {
   const TableCase& c = GetParam();
   std::optional<Database> db = OpenFixture(c.file);
-  if (!db) GTEST_SKIP() << "fixture " << c.file << " is absent from " << FixtureFolder();
+  if (!db) GTEST_SKIP() << "no ../shared fixture " << c.file;
   EXPECT_EQ(db->header().format, Format::kJet2);
   EXPECT_EQ(db->header().version_byte, c.version_byte);
   EXPECT_EQ(db->header().sort_order, 0x0409);
@@ -123,7 +123,7 @@ INSTANTIATE_TEST_SUITE_P(Fixtures, Jet2TableTest, ::testing::ValuesIn(kTables),
 // and more.
 TEST(Jet2RowsTest, MovedRowsAreReadThroughTheirPointers) {
   std::optional<Database> db = OpenFixture("pronom-jet12/test1-10.mdb");
-  if (!db) GTEST_SKIP() << "fixture test1-10.mdb is absent from " << FixtureFolder();
+  if (!db) GTEST_SKIP() << "no ../shared fixture pronom-jet12/test1-10.mdb";
   const TableDefinition objects = db->ReadTableDefinition(3);
   EXPECT_EQ(objects.row_count, 106u);
   const std::vector<CatalogEntry> catalog = db->ReadCatalog();
@@ -139,7 +139,7 @@ TEST(Jet2RowsTest, MovedRowsAreReadThroughTheirPointers) {
 // chain of 15 long-value rows.
 TEST(Jet2RowsTest, LongValueIsJoinedFromItsChain) {
   std::optional<Database> db = OpenFixture("pronom-jet12/test1-10.mdb");
-  if (!db) GTEST_SKIP() << "fixture test1-10.mdb is absent from " << FixtureFolder();
+  if (!db) GTEST_SKIP() << "no ../shared fixture pronom-jet12/test1-10.mdb";
   const TableDefinition modules = db->ReadTableDefinition(EntryNamed(*db, u"MSysModules2").tdef_page());
   const std::u16string_view columns[] = {u"Name", u"Module"};
   Bytes module;

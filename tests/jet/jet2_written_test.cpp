@@ -176,7 +176,7 @@ INSTANTIATE_TEST_SUITE_P(
 // then the count).
 TEST(Jet2Rows, LongRowsOfTheSample) {
   const std::string bytes = testing::ReadFixture("pronom-jet12/test1-10.mdb");
-  if (bytes.empty()) GTEST_SKIP() << "no shared fixture pronom-jet12/test1-10.mdb";
+  if (bytes.empty()) GTEST_SKIP() << "no ../shared fixture pronom-jet12/test1-10.mdb";
   const Database db = Database::FromBytes(bytes, kName);
   const TableDefinition table = db.ReadTableDefinition(Entry(db.ReadCatalog(), u"MSysModules2").tdef_page());
   // Name, then TypeInfo and Version, which lie past 256 bytes in the long rows.

@@ -24,7 +24,7 @@ std::string Utf8(std::u16string_view text) { return dbmodel::Utf8Path(text); }
 class LibmdbCrossCheckTest : public ::testing::TestWithParam<std::string> {
  protected:
   void SetUp() override {
-    if (GetParam().empty()) GTEST_SKIP() << "the shared fixtures folder " << FixtureFolder() << " is absent";
+    if (GetParam().empty()) GTEST_SKIP() << "no ../shared fixtures";
   }
 };
 

@@ -47,10 +47,10 @@ class FixtureReportTest : public ::testing::TestWithParam<FixtureCase> {};
 TEST_P(FixtureReportTest, GivesACompletePageOrFailsAtTheOpen) {
   const std::filesystem::path folder = JETSTRUCT_SHARED_FIXTURES;
   if (!std::filesystem::is_directory(folder)) {
-    GTEST_SKIP() << "shared fixtures folder " << folder << " is absent";
+    GTEST_SKIP() << "no ../shared fixtures";
   }
   if (!std::filesystem::exists(folder / GetParam().path)) {
-    GTEST_SKIP() << "fixture " << (folder / GetParam().path) << " is absent";
+    GTEST_SKIP() << "no ../shared fixture " << GetParam().path;
   }
   // Named relative to the fixtures folder, wherever that folder is.
   const InFolder in_fixtures(folder);
@@ -276,10 +276,10 @@ class FixtureExpectedPageTest : public ::testing::TestWithParam<ExpectedPageCase
 TEST_P(FixtureExpectedPageTest, IsExactlyTheCheckedPage) {
   const std::filesystem::path folder = JETSTRUCT_SHARED_FIXTURES;
   if (!std::filesystem::is_directory(folder)) {
-    GTEST_SKIP() << "shared fixtures folder " << folder << " is absent";
+    GTEST_SKIP() << "no ../shared fixtures";
   }
   if (!std::filesystem::exists(folder / GetParam().path)) {
-    GTEST_SKIP() << "fixture " << (folder / GetParam().path) << " is absent";
+    GTEST_SKIP() << "no ../shared fixture " << GetParam().path;
   }
   const std::string body =
       ReadFile(std::filesystem::path(JETSTRUCT_TEST_EXPECTED_DIR) / GetParam().expected_file);

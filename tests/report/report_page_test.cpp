@@ -261,7 +261,7 @@ void PrintTo(const TypeCase& c, std::ostream* os) { *os << c.type; }
 
 std::string TypeCaseName(const ::testing::TestParamInfo<TypeCase>& info) {
   const int16_t type = info.param.type;
-  return (type < 0 ? "Minus" : "") + std::to_string(type < 0 ? -type : type);
+  return (type < 0 ? "TypeMinus" : "Type") + std::to_string(type < 0 ? -type : type);
 }
 
 class FieldTypeLineTest : public ::testing::TestWithParam<TypeCase> {};

@@ -66,16 +66,26 @@ INSTANTIATE_TEST_SUITE_P(
     }),
     CaseName<DateTimeCase>);
 
-class DateTimeOutOfRangeTest : public ::testing::TestWithParam<double> {};
+struct OutOfRangeCase {
+  const char* name;
+  double date;
+};
+
+class DateTimeOutOfRangeTest : public ::testing::TestWithParam<OutOfRangeCase> {};
 
 TEST_P(DateTimeOutOfRangeTest, RaisesInvalidArgument) {
-  ExpectFailure([this] { DateTimeText(dbmodel::DateTime{GetParam()}); }, 5);
+  const double date = GetParam().date;
+  ExpectFailure([&] { DateTimeText(dbmodel::DateTime{date}); }, 5);
 }
 
-INSTANTIATE_TEST_SUITE_P(Dates, DateTimeOutOfRangeTest,
-                         ::testing::Values(-657435.0, 2958466.0, 2958465 + Time(86399.7),
-                                           std::numeric_limits<double>::quiet_NaN(),
-                                           std::numeric_limits<double>::infinity()));
+INSTANTIATE_TEST_SUITE_P(
+    Dates, DateTimeOutOfRangeTest,
+    ::testing::Values(OutOfRangeCase{"DayBeforeTheRange", -657435.0},
+                      OutOfRangeCase{"DayAfterTheRange", 2958466.0},
+                      OutOfRangeCase{"LastSecondRoundsPastTheRange", 2958465 + Time(86399.7)},
+                      OutOfRangeCase{"NotANumber", std::numeric_limits<double>::quiet_NaN()},
+                      OutOfRangeCase{"Infinity", std::numeric_limits<double>::infinity()}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 using TextCase = FormCase<std::u16string>;
 class ConnectTextTest : public ::testing::TestWithParam<TextCase> {};

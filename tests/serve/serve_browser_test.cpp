@@ -98,8 +98,9 @@ ChildProcess::Options ChromiumOptions(const ScratchDir& profile, const std::stri
   if (geteuid() == 0) argv.push_back("--no-sandbox");  // Chromium refuses root otherwise
   ChildProcess::Options options;
   options.argv = argv;
-  options.env = {{"PATH", "/usr/bin:/bin"}, {"HOME", profile.path()}, {"LANG", "en_US.UTF-8"},
-                 {"LANGUAGE", "en_US"}};
+  // Its temporary files too go into the profile, which the test removes.
+  options.env = {{"PATH", "/usr/bin:/bin"}, {"HOME", profile.path()}, {"TMPDIR", profile.path()},
+                 {"LANG", "en_US.UTF-8"}, {"LANGUAGE", "en_US"}};
   options.output_path = work + "/chromium.out";
   options.error_path = work + "/chromium.err";
   std::filesystem::remove(options.output_path);

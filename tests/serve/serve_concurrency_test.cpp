@@ -26,9 +26,8 @@ TEST(ServeConcurrency, FiveHundredReportsThirtyTwoAtATime) {
   std::string database = SampleDatabase();
   if (database.empty()) database = SharedFixture("northwind-editor/Nwind.mdb");
   if (database.empty()) {
-    GTEST_SKIP() << "no database to report on: the sample database was not written (jetstruct-sampledb "
-                    "is not built) and the shared fixtures folder "
-                 << SharedFixturesFolder() << " is absent";
+    GTEST_SKIP() << "no database to report on: no sample database (jetstruct-sampledb is not built) "
+                    "and no ../shared fixtures";
   }
   Installed installed = InstalledTree();
   ASSERT_TRUE(FileExists(installed.program)) << installed.program << " was not installed";

@@ -107,18 +107,12 @@ EnvList ServerEnvironment() { return {{"PATH", "/usr/sbin:/usr/bin:/sbin:/bin"},
 
 }  // namespace
 
-ScratchDir::ScratchDir() {
-  std::string pattern = (std::filesystem::temp_directory_path() / "jetstruct-serve-XXXXXX").string();
-  if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-  path_ = pattern;
-  // The servers' workers run as www-data: they must reach the databases.
-  chmod(path_.c_str(), 0755);
-}
-
-ScratchDir::~ScratchDir() {
-  std::error_code ignored;
-  std::filesystem::remove_all(path_, ignored);
-}
+// In the install prefix, which the servers' user reaches and which the
+// tests' cleanup removes: even a test killed before its destructors ran
+// leaves nothing behind.
+ScratchDir::ScratchDir()
+    : folder_("work", testing_support::ScratchFolder::Reach::kEveryone, JETSTRUCT_SERVE_PREFIX),
+      path_(folder_.path().string()) {}
 
 void WriteFile(const std::string& path, const std::string& bytes) {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
@@ -508,8 +502,6 @@ std::string SharedFixture(const std::string& relative) {
   std::string path = folder + "/" + relative;
   return FileExists(path) ? path : "";
 }
-
-std::string SharedFixturesFolder() { return JETSTRUCT_SHARED_FIXTURES; }
 
 std::string SampleDatabase() {
   std::string path = JETSTRUCT_SERVE_SAMPLE_DB;

@@ -13,21 +13,22 @@
 #include <utility>
 #include <vector>
 
+#include "scratch_folder.h"
+
 namespace jetstruct::serve {
 
 using EnvList = std::vector<std::pair<std::string, std::string>>;
 
 // A folder of its own for one test, readable by the servers' unprivileged
-// users, removed with everything in it at the end.
+// users, removed with everything in it at the end. It needs the install
+// (serve.install).
 class ScratchDir {
  public:
   ScratchDir();
-  ~ScratchDir();
-  ScratchDir(const ScratchDir&) = delete;
-  ScratchDir& operator=(const ScratchDir&) = delete;
   const std::string& path() const { return path_; }
 
  private:
+  testing_support::ScratchFolder folder_;
   std::string path_;
 };
 
@@ -137,9 +138,8 @@ std::string FormUrl();
 std::string FormPage(const Installed& installed);
 
 // A file of the shared real-database folder, or "" when the folder (or the
-// file) is absent; the folder's path itself for skip messages.
+// file) is absent.
 std::string SharedFixture(const std::string& relative);
-std::string SharedFixturesFolder();
 // The project's own Japanese sample database, or "" when it was not written.
 std::string SampleDatabase();
 

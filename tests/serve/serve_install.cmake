@@ -3,8 +3,15 @@
 # umask, so that the servers' user reaches them all.
 #
 #   cmake -DBUILD_DIR=... -DPREFIX=... -DSAMPLEDB=<jetstruct-sampledb> -P serve_install.cmake
+#   cmake -DPREFIX=... -DREMOVE=ON -P serve_install.cmake      (after the tests)
 # Only a folder this script made is emptied: the setting may name any path.
 set(marker "${PREFIX}/.jetstruct-serve-prefix")
+if(REMOVE)
+  if(EXISTS "${marker}")
+    file(REMOVE_RECURSE "${PREFIX}")
+  endif()
+  return()
+endif()
 if(EXISTS "${PREFIX}" AND NOT EXISTS "${marker}")
   message(FATAL_ERROR "${PREFIX} exists and is not a scratch prefix of the server tests; "
                       "choose another with -DJETSTRUCT_SERVE_PREFIX=...")

@@ -169,7 +169,7 @@ class ServedData {
   std::string Absent(const ServeCase& serve_case) const {
     const std::string no_sample = "the sample database was not written (jetstruct-sampledb is not built)";
     auto no_fixture = [](const char* file) {
-      return "the shared fixtures folder " + SharedFixturesFolder() + " is absent (or lacks " + file + ")";
+      return std::string("no ../shared fixture ") + file;
     };
     switch (serve_case.needs) {
       case Needs::kNothing: return "";

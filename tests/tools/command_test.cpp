@@ -11,6 +11,7 @@
 #include "jetwrite/sample_database.h"
 #include "jetwrite/sized_database.h"
 #include "jetwrite/writer.h"
+#include "scratch_folder.h"
 
 namespace jetstruct::jetwrite {
 namespace {
@@ -36,7 +37,8 @@ struct CommandCase {
 class CommandTest : public testing::TestWithParam<CommandCase> {};
 
 TEST_P(CommandTest, WritesTheLibrarysBytes) {
-  const std::string path = testing::TempDir() + "/jetwrite_command_" + GetParam().name + ".mdb";
+  const ::jetstruct::testing_support::ScratchFolder scratch("jetstruct-command");
+  const std::string path = scratch.File("written.mdb");
   ASSERT_EQ(RunCommand(GetParam().arguments + " -o " + path), 0);
   EXPECT_TRUE(ReadFile(path) == WriteDatabase(GetParam().expected()));
 }
@@ -61,15 +63,27 @@ INSTANTIATE_TEST_SUITE_P(
                     [] { return SampleDatabase(Format::kJet4); }}),
     [](const auto& info) { return info.param.name; });
 
-class UsageTest : public testing::TestWithParam<std::string> {};
+struct UsageCase {
+  std::string name;
+  std::string command;
+};
 
-TEST_P(UsageTest, RefusesWithStatus2) { EXPECT_EQ(RunCommand(GetParam()), 2); }
+class UsageTest : public testing::TestWithParam<UsageCase> {};
 
-INSTANTIATE_TEST_SUITE_P(Commands, UsageTest,
-                         testing::Values(kMkdb, kMkdb + " --tables", kMkdb + " --tables x -o f",
-                                         kMkdb + " --tables -1 -o f", kMkdb + " --format jet5 -o f",
-                                         kMkdb + " --rows 5 --what 1 -o f", kSampledb,
-                                         kSampledb + " --format ace -o f", kSampledb + " -o"));
+TEST_P(UsageTest, RefusesWithStatus2) { EXPECT_EQ(RunCommand(GetParam().command), 2); }
+
+INSTANTIATE_TEST_SUITE_P(
+    Commands, UsageTest,
+    testing::Values(UsageCase{"MkdbWithoutOutput", kMkdb},
+                    UsageCase{"MkdbTablesWithoutCount", kMkdb + " --tables"},
+                    UsageCase{"MkdbTablesNotANumber", kMkdb + " --tables x -o f"},
+                    UsageCase{"MkdbTablesNegative", kMkdb + " --tables -1 -o f"},
+                    UsageCase{"MkdbUnknownFormat", kMkdb + " --format jet5 -o f"},
+                    UsageCase{"MkdbUnknownOption", kMkdb + " --rows 5 --what 1 -o f"},
+                    UsageCase{"SampledbWithoutOutput", kSampledb},
+                    UsageCase{"SampledbUnknownFormat", kSampledb + " --format ace -o f"},
+                    UsageCase{"SampledbOutputWithoutFile", kSampledb + " -o"}),
+    [](const auto& info) { return info.param.name; });
 
 }  // namespace
 }  // namespace jetstruct::jetwrite

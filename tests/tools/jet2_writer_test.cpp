@@ -212,7 +212,7 @@ class SampleComparison : public testing::TestWithParam<SampleCase> {};
 TEST_P(SampleComparison, CatalogRowsAreTheSample) {
   const SampleCase& sample = GetParam();
   const std::string real = fixtures::ReadFixture(sample.fixture);
-  if (real.empty()) GTEST_SKIP() << "no shared fixture " << sample.fixture << " in " << fixtures::FixtureFolder();
+  if (real.empty()) GTEST_SKIP() << "no ../shared fixture " << sample.fixture;
   const std::string written = WriteDatabase(sample.description);
   EXPECT_EQ(written.substr(0, 4), real.substr(0, 4));
   EXPECT_EQ(written.substr(sample.page_zero_from, kPage - sample.page_zero_from),

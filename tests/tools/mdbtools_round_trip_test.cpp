@@ -17,6 +17,7 @@
 #include "jetwrite/sample_database.h"
 #include "jetwrite/sized_database.h"
 #include "jetwrite/writer.h"
+#include "scratch_folder.h"
 
 namespace jetstruct::jetwrite {
 namespace {
@@ -60,9 +61,7 @@ class MdbTools : public testing::Test {
 
   // Writes `db` to a file of this test and returns its path.
   std::string Write(const Database& db, const std::string& name = "db.mdb") {
-    std::string test = testing::UnitTest::GetInstance()->current_test_info()->name();
-    std::replace(test.begin(), test.end(), '/', '_');
-    const std::string path = testing::TempDir() + "/jetwrite_" + test + "_" + name;
+    const std::string path = scratch_.File(name);
     WriteDatabaseFile(db, path);
     cp932_ = db.format == Format::kJet3 && db.code_page == 932;
     return path;
@@ -73,8 +72,7 @@ class MdbTools : public testing::Test {
   // tools take their arguments in the locale's character set: UTF-8 here,
   // also where no locale is set (a fresh system's root).
   ToolOutput Run(const std::string& tool, const std::vector<std::string>& args) const {
-    const std::string err_path =
-        testing::TempDir() + "/jetwrite_stderr_" + std::to_string(getpid()) + ".txt";
+    const std::string err_path = scratch_.File("stderr.txt");
     std::string command = std::string("LC_ALL=C.UTF-8 ") + (cp932_ ? "MDB_JET3_CHARSET=CP932 " : "") +
                           Quote(std::string(JETWRITE_MDBTOOLS_DIR) + "/" + tool);
     for (const std::string& a : args) {
@@ -123,6 +121,7 @@ class MdbTools : public testing::Test {
     }
   }
 
+  const ::jetstruct::testing_support::ScratchFolder scratch_{"jetstruct-mdbtools"};
   bool cp932_ = false;
 };
 

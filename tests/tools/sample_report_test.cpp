@@ -8,6 +8,7 @@
 
 #include "jetwrite/sample_database.h"
 #include "jetwrite/writer.h"
+#include "scratch_folder.h"
 #include "text/cp932.h"
 
 namespace jetstruct::jetwrite {
@@ -37,8 +38,8 @@ class SampleReportTest : public testing::TestWithParam<Format> {};
 
 TEST_P(SampleReportTest, IsACompletePageOfEveryObject) {
   const Database db = SampleDatabase(GetParam());
-  const std::string path =
-      testing::TempDir() + "/jetwrite_sample_report_" + FormatName(GetParam()) + ".mdb";
+  const ::jetstruct::testing_support::ScratchFolder scratch("jetstruct-sample");
+  const std::string path = scratch.File("sample_" + FormatName(GetParam()) + ".mdb");
   WriteDatabaseFile(db, path);
   const std::u16string page = platform::DecodeCp932(Respond(path));
   const std::u16string head = u"Status: 200 OK\r\nContent-type: text/html\r\n\r\n<HTML>";
@@ -83,8 +84,8 @@ TEST_P(SingleDefaultReportTest, FieldBlockShowsTheSinglesForm) {
   ratio.properties = {{u"DefaultValue", ColumnType::kSingle, 0.1}};
   table.columns = {ratio};
   db.tables = {table};
-  const std::string path =
-      testing::TempDir() + "/jetwrite_single_default_" + FormatName(GetParam()) + ".mdb";
+  const ::jetstruct::testing_support::ScratchFolder scratch("jetstruct-sample");
+  const std::string path = scratch.File("single_default_" + FormatName(GetParam()) + ".mdb");
   WriteDatabaseFile(db, path);
   const std::string page = Respond(path);
   const std::string block = platform::EncodeCp932(

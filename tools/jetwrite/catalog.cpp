@@ -376,18 +376,17 @@ std::vector<std::vector<Value>> QueryRows(const Query& query, uint32_t id, bool 
   std::vector<std::vector<Value>> rows;
   std::map<int, uint32_t> order;
   for (const QueryPart& part : QueryParts(query)) {
-    std::vector<Value> row(lv_extra ? 8 : 7);
-    row[0] = int64_t{static_cast<int32_t>(id)};
-    row[1] = int64_t{part.attribute};
     std::string key;
     const uint32_t n = ++order[part.attribute];
     for (int shift = 24; shift >= 0; shift -= 8) Put8(key, n >> shift);
-    row[2] = Bytes{key};
-    row[3] = TextOrNull(part.name1);
-    row[4] = TextOrNull(part.name2);
-    row[5] = TextOrNull(part.expression);
-    if (part.flag) row[6] = int64_t{*part.flag};
-    if (lv_extra && part.lv_extra) row[7] = int64_t{part.lv_extra};
+    std::vector<Value> row{int64_t{static_cast<int32_t>(id)},
+                           int64_t{part.attribute},
+                           Bytes{key},
+                           TextOrNull(part.name1),
+                           TextOrNull(part.name2),
+                           TextOrNull(part.expression),
+                           part.flag ? Value{int64_t{*part.flag}} : Value{}};
+    if (lv_extra) row.push_back(part.lv_extra ? Value{int64_t{part.lv_extra}} : Value{});
     rows.push_back(std::move(row));
   }
   return rows;
