@@ -116,6 +116,10 @@ class DumpCommandTest : public testing::Test {
     folder_ = testing::TempDir() + "/jetstruct_dump_test_" + std::to_string(getpid());
     mkdir(folder_.c_str(), 0755);
     jetwrite::WriteDatabaseFile(SmallDatabase(), folder_ + "/small.mdb");
+    // The same with its catalog's definition page (2) marked as a data page.
+    std::string damaged = ReadFile(folder_ + "/small.mdb");
+    damaged.at(2 * 4096) = '\x01';
+    std::ofstream(folder_ + "/damaged.mdb", std::ios::binary) << damaged;
     std::ofstream(folder_ + "/zeros.mdb", std::ios::binary) << std::string(4096, '\0');
   }
   static void TearDownTestSuite() { std::filesystem::remove_all(folder_); }
@@ -180,6 +184,11 @@ INSTANTIATE_TEST_SUITE_P(
                     "jetstruct-dump: Unrecognized database format '@/zeros.mdb'. (error 3343)\n"},
         CommandCase{"NameNotUtf8", {"@/\xff.mdb"}, 1, "",
                     "jetstruct-dump: Not a valid file name. (error 3055)\n"},
+        CommandCase{"DamagedDatabase", {"@/damaged.mdb"}, 1, "",
+                    "jetstruct-dump: Can't open database '@/damaged.mdb'.  It may not be a database "
+                    "that your application recognizes, or the file may be corrupt. (error 3049)\n"
+                    "jetstruct-dump: damage found on page 2 by the check in JoinDefinitionPages "
+                    "(jet/table_definition.cpp)\n"},
         CommandCase{"WrittenDatabase", {"@/small.mdb"}, 0, "small.json", ""}),
     [](const testing::TestParamInfo<CommandCase>& info) { return std::string(info.param.name); });
 
@@ -217,7 +226,8 @@ TEST_P(PageFormCases, EqualsTheCgiResponse) {
 INSTANTIATE_TEST_SUITE_P(Pages, PageFormCases,
                          testing::Values(PageCase{"Report", "@/small.mdb"}, PageCase{"Prompt", ""},
                                          PageCase{"MissingFile", "@/none.mdb"},
-                                         PageCase{"NotJetFile", "@/zeros.mdb"}),
+                                         PageCase{"NotJetFile", "@/zeros.mdb"},
+                                         PageCase{"Damaged", "@/damaged.mdb"}),
                          [](const testing::TestParamInfo<PageCase>& info) { return std::string(info.param.name); });
 
 }  // namespace
