@@ -135,9 +135,9 @@ class ListCollection final : public Collection<Element> {
 };
 
 // The TableDefs, Relations and QueryDefs of an open database.
-std::unique_ptr<Collection<TableDef>> MakeTableDefs(SharedDatabase database);
-std::unique_ptr<Collection<Relation>> MakeRelations(SharedDatabase database);
-std::unique_ptr<Collection<QueryDef>> MakeQueryDefs(SharedDatabase database);
+std::unique_ptr<Collection<TableDef>> MakeTableDefs(const SharedDatabase& database);
+std::unique_ptr<Collection<Relation>> MakeRelations(const SharedDatabase& database);
+std::unique_ptr<Collection<QueryDef>> MakeQueryDefs(const SharedDatabase& database);
 
 }  // namespace jetstruct::dbmodel
 
