@@ -23,7 +23,10 @@ class Failure : public std::exception {
   Failure(int32_t number, std::u16string description,
           SourceLocation where = SourceLocation::current(),
           std::optional<uint32_t> file_page = std::nullopt)
-      : number_(number), description_(std::move(description)), where_(where), file_page_(file_page) {}
+      : number_(number),
+        description_(std::move(description)),
+        where_(where),
+        file_page_(file_page) {}
 
   int32_t number() const noexcept { return number_; }
   const std::u16string& description() const noexcept { return description_; }

@@ -290,7 +290,8 @@ const jet::TableDefinition& OpenedDatabase::ComplexTypeTable(uint32_t complex_id
       file_.VisitRows(*definition, kColumns, [&](const jet::RowView& row) {
         const std::optional<int32_t> id = row.Integer(0);
         const std::optional<int32_t> type_table = row.Integer(1);
-        if (!id || !type_table || !seen.try_emplace(static_cast<uint32_t>(*id), *type_table).second) return;
+        if (!id || !type_table || !seen.try_emplace(static_cast<uint32_t>(*id), *type_table).second)
+          return;
         if (const auto table = local_tables.find(*type_table); table != local_tables.end()) {
           type_tables.emplace(static_cast<uint32_t>(*id), table->second);
         }

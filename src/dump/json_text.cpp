@@ -105,7 +105,8 @@ void JsonText::Resize(size_t capacity) {
 }
 
 char* JsonText::Room(size_t size) {
-  if (capacity_ - size_ < size) [[unlikely]] Resize(std::max(2 * capacity_, size_ + size));
+  if (capacity_ - size_ < size) [[unlikely]]
+    Resize(std::max(2 * capacity_, size_ + size));
   return bytes_.get() + size_;
 }
 
