@@ -77,6 +77,11 @@ void Raise(FailureKind kind, std::u16string_view subject, SourceLocation where) 
   throw Failure(FailureNumber(kind), FailureDescription(kind, subject), where);
 }
 
+void RaiseOnPage(FailureKind kind, std::u16string_view subject, uint32_t file_page,
+                 SourceLocation where) {
+  throw Failure(FailureNumber(kind), FailureDescription(kind, subject), where, file_page);
+}
+
 Failure CurrentFailure() {
   try {
     throw;

@@ -54,6 +54,9 @@ std::u16string FailureDescription(FailureKind kind, std::u16string_view subject 
 // recording `where` (by default the line that raises).
 [[noreturn]] void Raise(FailureKind kind, std::u16string_view subject = {},
                         SourceLocation where = SourceLocation::current());
+// The same for damage found on page `file_page` of the file.
+[[noreturn]] void RaiseOnPage(FailureKind kind, std::u16string_view subject, uint32_t file_page,
+                              SourceLocation where = SourceLocation::current());
 
 // The failure that the exception being handled stands for: itself when it
 // is a Failure, the out-of-memory failure for std::bad_alloc, the internal

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string_view>
 #include <tuple>
+#include <unordered_map>
 #include <utility>
 
 #include "dao/dao_values.h"
@@ -198,18 +199,19 @@ std::vector<RelationInfo> OpenedDatabase::ForeignKeyRelations() const {
     }
     Raise(FailureKind::kCorruptDatabase, name());
   };
+  std::unordered_map<uint32_t, size_t> local_tables;  // by definition page; the first of a page
+  for (size_t i = 0; i < tables_.size(); ++i) {
+    if (tables_[i].type == kObjectLocalTable) local_tables.try_emplace(tables_[i].tdef_page(), i);
+  }
   for (size_t i = 0; i < tables_.size(); ++i) {
     if (tables_[i].type != kObjectLocalTable) continue;
     const jet::TableDefinition& foreign = *Table(i).definition;
     for (const jet::LogicalIndex& index : foreign.logical_indexes) {
       if (index.type != jet::kIndexTypeForeign) continue;
-      const auto primary_entry =
-          std::find_if(tables_.begin(), tables_.end(), [&](const jet::CatalogEntry& entry) {
-            return entry.type == kObjectLocalTable && entry.tdef_page() == index.related_table_page;
-          });
-      if (primary_entry == tables_.end()) Raise(FailureKind::kCorruptDatabase, name());
-      const jet::TableDefinition& primary =
-          *Table(static_cast<size_t>(primary_entry - tables_.begin())).definition;
+      const auto primary_position = local_tables.find(index.related_table_page);
+      if (primary_position == local_tables.end()) Raise(FailureKind::kCorruptDatabase, name());
+      const jet::CatalogEntry* primary_entry = &tables_[primary_position->second];
+      const jet::TableDefinition& primary = *Table(primary_position->second).definition;
       const auto referenced = std::find_if(
           primary.logical_indexes.begin(), primary.logical_indexes.end(),
           [&](const jet::LogicalIndex& other) { return other.number == index.related_index; });
@@ -241,20 +243,20 @@ const std::vector<RelationInfo>& OpenedDatabase::Relations() const {
     static constexpr std::array<std::u16string_view, 7> kColumns = {
         u"szRelationship",    u"grbit", u"icolumn", u"szObject", u"szColumn", u"szReferencedObject",
         u"szReferencedColumn"};
+    // A relation has a row for each pair of fields: its position by name.
+    std::unordered_map<Text, size_t> positions;
     Text name;
     file_.VisitRows(*definition, kColumns, [&](const jet::RowView& row) {
       if (!row.TextInto(0, name)) name.clear();
-      auto relation = std::find_if(relations.begin(), relations.end(),
-                                   [&](const RelationInfo& r) { return r.name == name; });
-      if (relation == relations.end()) {
-        RelationInfo& added = relations.emplace_back();
-        added.name = name;
-        added.attributes = row.Integer(1).value_or(0);
-        row.TextInto(3, added.foreign_table);
-        row.TextInto(5, added.table);
-        relation = relations.end() - 1;
+      const auto [position, added] = positions.try_emplace(name, relations.size());
+      if (added) {
+        RelationInfo& relation = relations.emplace_back();
+        relation.name = name;
+        relation.attributes = row.Integer(1).value_or(0);
+        row.TextInto(3, relation.foreign_table);
+        row.TextInto(5, relation.table);
       }
-      RelationInfo::FieldPair& pair = relation->fields.emplace_back();
+      RelationInfo::FieldPair& pair = relations[position->second].fields.emplace_back();
       pair.position = row.Integer(2).value_or(0);
       row.TextInto(6, pair.name);
       row.TextInto(4, pair.foreign_name);
@@ -274,31 +276,34 @@ const std::vector<RelationInfo>& OpenedDatabase::Relations() const {
 }
 
 size_t OpenedDatabase::ComplexTypeTablePosition(uint32_t complex_id) const {
-  if (!complex_columns_) {
-    std::vector<ComplexColumnRow> rows;
+  if (!complex_type_tables_) {
+    std::unordered_map<uint32_t, size_t> type_tables;
     if (const jet::TableDefinition* definition = FindSystemTable(u"MSysComplexColumns")) {
+      std::unordered_map<int32_t, size_t> local_tables;  // by catalog Id; the first of an Id
+      for (size_t i = 0; i < tables_.size(); ++i) {
+        if (tables_[i].type == kObjectLocalTable) local_tables.try_emplace(tables_[i].id, i);
+      }
       static constexpr std::array<std::u16string_view, 2> kColumns = {u"ComplexID",
                                                                       u"ComplexTypeObjectID"};
+      // The first row of a ComplexID counts, and only where its table is there.
+      std::unordered_map<uint32_t, int32_t> seen;
       file_.VisitRows(*definition, kColumns, [&](const jet::RowView& row) {
         const std::optional<int32_t> id = row.Integer(0);
         const std::optional<int32_t> type_table = row.Integer(1);
-        if (id && type_table) rows.push_back({static_cast<uint32_t>(*id), *type_table});
+        if (!id || !type_table || !seen.try_emplace(static_cast<uint32_t>(*id), *type_table).second)
+          return;
+        if (const auto table = local_tables.find(*type_table); table != local_tables.end()) {
+          type_tables.emplace(static_cast<uint32_t>(*id), table->second);
+        }
       });
     }
-    complex_columns_ = std::move(rows);
+    complex_type_tables_ = std::move(type_tables);
   }
   // Access writes the row with the column: a column without one, or a row
   // naming a table the catalog lacks, is damage.
-  const auto row =
-      std::find_if(complex_columns_->begin(), complex_columns_->end(),
-                   [&](const ComplexColumnRow& r) { return r.complex_id == complex_id; });
-  if (row == complex_columns_->end()) Raise(FailureKind::kCorruptDatabase, name());
-  for (size_t i = 0; i < tables_.size(); ++i) {
-    if (tables_[i].type == kObjectLocalTable && tables_[i].id == row->type_table_id) {
-      return i;
-    }
-  }
-  Raise(FailureKind::kCorruptDatabase, name());
+  const auto type_table = complex_type_tables_->find(complex_id);
+  if (type_table == complex_type_tables_->end()) Raise(FailureKind::kCorruptDatabase, name());
+  return type_table->second;
 }
 
 // The rows of a query are mostly stored together: runs of one ObjectId are

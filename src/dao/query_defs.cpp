@@ -48,7 +48,7 @@ class JetQueryDef final : public QueryDef {
 
 }  // namespace
 
-std::unique_ptr<Collection<QueryDef>> MakeQueryDefs(SharedDatabase database) {
+std::unique_ptr<Collection<QueryDef>> MakeQueryDefs(const SharedDatabase& database) {
   const int32_t count = static_cast<int32_t>(database->queries().size());
   return std::make_unique<ListCollection<QueryDef>>(
       count, [database](int32_t i) -> std::unique_ptr<QueryDef> {

@@ -40,7 +40,7 @@ class JetRelation final : public Relation {
 
 }  // namespace
 
-std::unique_ptr<Collection<Relation>> MakeRelations(SharedDatabase database) {
+std::unique_ptr<Collection<Relation>> MakeRelations(const SharedDatabase& database) {
   const std::vector<RelationInfo>& relations = database->Relations();
   return std::make_unique<ListCollection<Relation>>(
       static_cast<int32_t>(relations.size()),

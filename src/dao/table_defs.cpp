@@ -283,7 +283,7 @@ std::vector<size_t> ListedColumns(const OpenedDatabase& database,
   return listed;
 }
 
-std::unique_ptr<Collection<TableDef>> MakeTableDefs(SharedDatabase database) {
+std::unique_ptr<Collection<TableDef>> MakeTableDefs(const SharedDatabase& database) {
   const int32_t count = static_cast<int32_t>(database->tables().size());
   return std::make_unique<ListCollection<TableDef>>(
       count, [database](int32_t i) -> std::unique_ptr<TableDef> {

@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
+#include <new>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -92,16 +94,19 @@ void AppendJsonString(std::string& out, std::u16string_view text) {
 // copied to a larger buffer; pages of it never written cost no memory.
 constexpr size_t kFirstRoom = size_t{1} << 20;
 
-JsonText::JsonText() : bytes_(std::make_unique_for_overwrite<char[]>(kFirstRoom)), capacity_(kFirstRoom) {}
+JsonText::JsonText() { Resize(kFirstRoom); }
+
+void JsonText::Resize(size_t capacity) {
+  char* const resized = static_cast<char*>(std::realloc(bytes_.get(), capacity));
+  if (!resized) throw std::bad_alloc();
+  static_cast<void>(bytes_.release());  // realloc has freed it, or it is `resized`
+  bytes_.reset(resized);
+  capacity_ = capacity;
+}
 
 char* JsonText::Room(size_t size) {
-  if (capacity_ - size_ < size) [[unlikely]] {
-    const size_t capacity = std::max(2 * capacity_, size_ + size);
-    auto bytes = std::make_unique_for_overwrite<char[]>(capacity);
-    std::copy(bytes_.get(), bytes_.get() + size_, bytes.get());
-    bytes_ = std::move(bytes);
-    capacity_ = capacity;
-  }
+  if (capacity_ - size_ < size) [[unlikely]]
+    Resize(std::max(2 * capacity_, size_ + size));
   return bytes_.get() + size_;
 }
 

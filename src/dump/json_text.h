@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -86,11 +87,18 @@ class JsonText {
   void PutShort(const JsonKey& key, const ShortValue& value);
   // Room for `size` more bytes after the text so far.
   char* Room(size_t size);
+  // The buffer grown (or made) to `capacity` bytes, the text kept.
+  void Resize(size_t capacity);
 
   // The text is made in a buffer of its own rather than a std::string, whose
   // resize fills every byte it adds before the text is written over it, and
-  // is handed over where it was made.
-  std::unique_ptr<char[]> bytes_;
+  // is handed over where it was made. It grows with realloc, which moves a
+  // large buffer's pages (mremap) rather than copying its bytes into fresh
+  // ones: a database's JSON may run to a hundred megabytes.
+  struct Free {
+    void operator()(char* bytes) const { std::free(bytes); }
+  };
+  std::unique_ptr<char, Free> bytes_;
   size_t size_ = 0;
   size_t capacity_ = 0;
   int depth_ = 0;

@@ -66,8 +66,10 @@ constexpr std::string_view kHelp =
     "\n"
     "A file that cannot be opened or read gives no JSON: the failure is written on\n"
     "standard error as \"jetstruct-dump: DESCRIPTION (error NUMBER)\", with the\n"
-    "description and number of the page, and the status is 1. Wrong usage gives\n"
-    "status 2.\n"sv;
+    "description and number of the page, and the status is 1. For damage (error\n"
+    "3049) a second line says where it was found: the page of the file, when the\n"
+    "check that failed knew it, and that check's function and source file.\n"
+    "Wrong usage gives status 2.\n"sv;
 
 // Hands all of `bytes` to `fd`; false when a write fails.
 bool WriteAll(int fd, std::string_view bytes) {
@@ -80,10 +82,38 @@ bool WriteAll(int fd, std::string_view bytes) {
   return true;
 }
 
+// The name of the function of a raise site: what comes before its
+// parameters, without its scope or return type.
+std::string_view FunctionOf(std::string_view signature) {
+  signature = signature.substr(0, signature.find('('));
+  const size_t scope = signature.rfind("::");
+  if (scope != std::string_view::npos) signature.remove_prefix(scope + 2);
+  const size_t space = signature.rfind(' ');
+  if (space != std::string_view::npos) signature.remove_prefix(space + 1);
+  return signature;
+}
+
+// The source file of a raise site, from the source tree's src/ on.
+std::string_view SourceFileOf(std::string_view path) {
+  const size_t tree = path.rfind("src/");
+  return tree == std::string_view::npos ? path : path.substr(tree + 4);
+}
+
+// The failure's line; for damage, a second line with where it was found:
+// the page of the file, when the check knew it, and the check that failed.
 int Fail(const Failure& failure) {
-  const std::string line = "jetstruct-dump: " + dbmodel::Utf8Path(failure.description()) + " (error " +
-                           std::to_string(failure.number()) + ")\n";
-  WriteAll(STDERR_FILENO, line);
+  std::string lines = "jetstruct-dump: " + dbmodel::Utf8Path(failure.description()) + " (error " +
+                      std::to_string(failure.number()) + ")\n";
+  if (failure.number() == FailureNumber(FailureKind::kCorruptDatabase)) {
+    lines += "jetstruct-dump: damage found";
+    if (failure.file_page()) lines += " on page " + std::to_string(*failure.file_page());
+    lines += " by the check in ";
+    lines += FunctionOf(failure.where().function_name());
+    lines += " (";
+    lines += SourceFileOf(failure.where().file_name());
+    lines += ")\n";
+  }
+  WriteAll(STDERR_FILENO, lines);
   return kFailed;
 }
 

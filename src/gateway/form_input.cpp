@@ -24,7 +24,7 @@ namespace {
 
 // The body is read in pieces of at most this many bytes, so that a large
 // CONTENT_LENGTH claims memory only as its bytes actually arrive.
-constexpr size_t kReadChunk = 64 * 1024;
+constexpr size_t kReadChunk = size_t{64} * 1024;
 
 // Lookups and the escape decoder count with signed 16-bit counters.
 constexpr int32_t kCounterLimit = std::numeric_limits<int16_t>::max();

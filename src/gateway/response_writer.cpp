@@ -73,8 +73,8 @@ void WriteEncodedLine(char* line, size_t size) {
   line_sink->TakeLine(std::string_view(line, size + 2));
 }
 
-[[gnu::always_inline]] inline void WriteEscapedPieces(std::string_view label, std::u16string_view text,
-                                                      std::u16string_view tail) {
+void WriteEscapedPieces(std::string_view label, std::u16string_view text,
+                        std::u16string_view tail) {
   if (label.size() + text.size() + tail.size() > kLongestLine) Raise(FailureKind::kOverflow);
   char* const bytes = LineRoom(label.size() + 6 * text.size() + 2 * tail.size() + 2);
   char* const escaped = Append(bytes, label);

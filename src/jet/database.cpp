@@ -163,7 +163,7 @@ std::unique_ptr<State> OpenState(std::unique_ptr<ByteSource> source, std::u16str
   std::vector<uint8_t> head(std::min<uint64_t>(source->size(), kJet2PageSize));
   if (head.size() < 0x80) Raise(FailureKind::kUnrecognizedFormat, db);
   if (!source->Read(0, head)) Raise(FailureKind::kCannotOpen, db);
-  ByteReader probe(head, db);
+  ByteReader probe(head, db, 0);
   const Jet2Header jet2 = Jet2HeaderOf(probe);
   if (jet2 != Jet2Header::kNone) {
     HeaderFacts& facts = state->header;
@@ -210,7 +210,7 @@ std::unique_ptr<State> OpenState(std::unique_ptr<ByteSource> source, std::u16str
   if (source->size() < page.size()) Raise(FailureKind::kCorruptDatabase, db);
   if (!source->Read(0, page)) Raise(FailureKind::kCannotOpen, db);
   ApplyRc4(kHeaderMaskKey, std::span(page).subspan(kHeaderMaskStart, format.header_mask_length));
-  ByteReader header(page, db);
+  ByteReader header(page, db, 0);
 
   facts.code_page = header.U16(0x3C);
   facts.page_key = header.U32(0x3E);

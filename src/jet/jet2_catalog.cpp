@@ -123,7 +123,7 @@ std::vector<Column> ColumnsOf(const ByteReader& context, std::span<const ColumnR
     column.length = long_value ? 0 : size;
     if (ordinal >= 0) {
       column.flags = kColumnFixed;
-      column.number = static_cast<uint16_t>(ordinal);
+      column.number = static_cast<uint8_t>(ordinal);
     } else {
       column.variable_index = static_cast<uint16_t>(-(ordinal + 1));
       column.number = kVariableNumbers + column.variable_index;

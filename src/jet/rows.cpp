@@ -33,21 +33,17 @@ struct RowSlot {
 // Finds row `row_number` on a data page of `count` rows. A deleted row
 // comes back flagged and empty unless `through_pointer`: a row reached by a
 // pointer (an overflow or a long value) is read whatever its flags say.
-// Inlined into the row loop, as the compiler did before the Jet 1/2 paths
-// grew the loop: with CheckedRow::Field, 2.6% of a whole Nwind request
-// (callgrind).
-[[gnu::always_inline]] inline RowSlot SlotOf(const FormatTable& format, const ByteReader& reader,
-                                             uint16_t count, uint32_t row_number,
-                                             bool through_pointer) {
+RowSlot SlotOf(const FormatTable& format, const ByteReader& reader, uint16_t count,
+               uint32_t row_number, bool through_pointer) {
   reader.Check(row_number < count);
-  uint16_t entry = reader.U16(format.data_row_table + 2 * row_number);
+  uint16_t entry = reader.U16(format.data_row_table + 2 * size_t{row_number});
   const bool deleted = (entry & kRowDeleted) != 0;
   const bool overflow = (entry & kRowOverflow) != 0;
   if (deleted && !through_pointer) return RowSlot{0, 0, deleted, overflow};
   size_t start = entry & kRowStartMask;
   size_t end = row_number == 0
                    ? format.page_size
-                   : reader.U16(format.data_row_table + 2 * (row_number - 1)) & kRowStartMask;
+                   : reader.U16(format.data_row_table + 2 * size_t{row_number - 1}) & kRowStartMask;
   reader.Check(start >= format.data_row_table + 2 * size_t{count} && start < end &&
                end <= reader.size());
   return RowSlot{start, end - start, deleted, overflow};
@@ -319,8 +315,8 @@ class CheckedRow {
   bool HasValue(const Column& column) const { return mask_.Has(column.number); }
 
   // The stored bytes of the column's value (not a Boolean's), or nullopt
-  // when the value is Null. Inlined into each typed read (see SlotOf).
-  [[gnu::always_inline]] std::optional<ByteReader> Field(const Column& column) const {
+  // when the value is Null.
+  std::optional<ByteReader> Field(const Column& column) const {
     if (column.fixed()) {
       if (!HasValue(column)) return std::nullopt;
       return row_.Sub(format_.row_fixed_area + column.fixed_offset, column.length);
@@ -372,9 +368,8 @@ bool IsIntegerType(uint8_t type) {
   return type == kTypeByte || type == kTypeInteger || type == kTypeLong || type == kTypeComplex;
 }
 
-// The value of an integer type (IsIntegerType). Inlined: every integer a
-// row is read for passes here.
-[[gnu::always_inline]] inline int32_t IntegerOf(uint8_t type, const ByteReader& data) {
+// The value of an integer type (IsIntegerType).
+int32_t IntegerOf(uint8_t type, const ByteReader& data) {
   switch (type) {
     case kTypeByte: return int32_t{data.U8(0)};
     case kTypeInteger: return int32_t{data.I16(0)};

@@ -76,20 +76,20 @@ void DecodeUnicodeText(std::span<const uint8_t> bytes, std::u16string& out) {
 
 void DecodeCodePageText(std::span<const uint8_t> bytes, uint16_t code_page, std::u16string& out) {
   // ASCII bytes, the common case in every code page, widen as they are.
-  if (WidenAscii(bytes, out)) {
+  if (WidenAscii(bytes, out)) return;
+  const std::string_view chars(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+  if (code_page == 932) {
+    out = platform::DecodeCp932(chars);
     return;
-  } else if (code_page == 1252) {
-    DecodeCp1252(bytes, out);
-  } else if (code_page == 932) {
-    out = platform::DecodeCp932(
-        std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
-  } else if (auto text = platform::DecodeCodePage(
-                 code_page, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()))) {
-    out = *std::move(text);
-  } else {
-    // A code page without a table, or bytes it does not assign.
-    DecodeCp1252(bytes, out);
   }
+  if (code_page != 1252) {
+    if (auto text = platform::DecodeCodePage(code_page, chars)) {
+      out = *std::move(text);
+      return;
+    }
+  }
+  // Code page 1252, a code page without a table, or bytes it does not assign.
+  DecodeCp1252(bytes, out);
 }
 
 void TextDecoder::DecodeInto(std::span<const uint8_t> bytes, std::u16string& out) const {

@@ -42,6 +42,7 @@ constexpr unsigned kNoCharacter = 0xFFFF;
 class Converter {
  public:
   Converter(const std::string& to, const std::string& from) : cd_(iconv_open(to.c_str(), from.c_str())) {
+    // NOLINTNEXTLINE(performance-no-int-to-ptr): iconv_open's failure value is (iconv_t)-1
     if (cd_ == reinterpret_cast<iconv_t>(-1)) {
       std::fprintf(stderr, "code_page_table_gen: iconv_open(%s, %s) failed\n", to.c_str(), from.c_str());
       std::exit(1);
@@ -248,9 +249,19 @@ bool WriteOtherCodePages(const char* path) {
     const std::string number = std::to_string(code_page.number);
     const DecodeTable table = MakeDecodeTable("CP" + number, code_page.leads, kTrailFirst, kTrailLast);
     PrintDecodeTable(out, table, number, "kTrailCount");
-    entries += "    {" + number + ", kSingle" + number +
-               (table.rows.empty() ? ", nullptr, nullptr},\n"
-                                   : ", kLeadRow" + number + ", kDouble" + number + "},\n");
+    entries += "    {";
+    entries += number;
+    entries += ", kSingle";
+    entries += number;
+    if (table.rows.empty()) {
+      entries += ", nullptr, nullptr},\n";
+    } else {
+      entries += ", kLeadRow";
+      entries += number;
+      entries += ", kDouble";
+      entries += number;
+      entries += "},\n";
+    }
   }
   std::fprintf(out, "inline constexpr CodePageTable kTables[] = {\n%s};\n\n", entries.c_str());
   std::fprintf(out, "}  // namespace jetstruct::platform::code_page_tables\n");

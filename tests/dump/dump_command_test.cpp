@@ -193,6 +193,10 @@ class DumpCommandTest : public testing::Test {
     jetwrite::WriteDatabaseFile(SmallDatabase(), folder_ + "/small.mdb");
     jetwrite::WriteDatabaseFile(EdgesDatabase(jetwrite::Format::kJet4), folder_ + "/edges.mdb");
     jetwrite::WriteDatabaseFile(EdgesDatabase(jetwrite::Format::kJet3), folder_ + "/edges97.mdb");
+    // The same with its catalog's definition page (2) marked as a data page.
+    std::string damaged = ReadFile(folder_ + "/small.mdb");
+    damaged.at(2 * 4096) = '\x01';
+    std::ofstream(folder_ + "/damaged.mdb", std::ios::binary) << damaged;
     std::ofstream(folder_ + "/zeros.mdb", std::ios::binary) << std::string(4096, '\0');
   }
   static void TearDownTestSuite() {
@@ -268,6 +272,11 @@ INSTANTIATE_TEST_SUITE_P(
                     "jetstruct-dump: Unrecognized database format '@/zeros.mdb'. (error 3343)\n"},
         CommandCase{"NameNotUtf8", {"@/\xff.mdb"}, 1, "",
                     "jetstruct-dump: Not a valid file name. (error 3055)\n"},
+        CommandCase{"DamagedDatabase", {"@/damaged.mdb"}, 1, "",
+                    "jetstruct-dump: Can't open database '@/damaged.mdb'.  It may not be a database "
+                    "that your application recognizes, or the file may be corrupt. (error 3049)\n"
+                    "jetstruct-dump: damage found on page 2 by the check in JoinDefinitionPages "
+                    "(jet/table_definition.cpp)\n"},
         CommandCase{"WrittenDatabase", {"@/small.mdb"}, 0, "small.json", ""},
         CommandCase{"CsvWithoutTable", {"--csv", "@/edges.mdb"}, 2, "", kUsage},
         CommandCase{"CsvOfEveryType", {"--csv", "@/edges.mdb", "Edges"}, 0, EdgesCsv(), ""},
@@ -314,7 +323,9 @@ TEST_F(DumpCommandTest, CsvOfDamagedTableWritesNothing) {
   EXPECT_EQ(run.out, "");
   EXPECT_EQ(run.err, "jetstruct-dump: Can't open database '" + path +
                          "'.  It may not be a database that your application recognizes, or the "
-                         "file may be corrupt. (error 3049)\n");
+                         "file may be corrupt. (error 3049)\n"
+                         "jetstruct-dump: damage found on page " + std::to_string(last_data_page) +
+                         " by the check in SlotOf (jet/rows.cpp)\n");
   // The table's other rows are read before the damage is met.
   const ProgramRun whole = RunProgram(JETSTRUCT_DUMP_PROGRAM, {"--csv", folder_ + "/edges.mdb", "Many"});
   EXPECT_EQ(whole.status, 0);
@@ -360,7 +371,8 @@ TEST_P(PageFormCases, EqualsTheCgiResponse) {
 INSTANTIATE_TEST_SUITE_P(Pages, PageFormCases,
                          testing::Values(PageCase{"Report", "@/small.mdb"}, PageCase{"Prompt", ""},
                                          PageCase{"MissingFile", "@/none.mdb"},
-                                         PageCase{"NotJetFile", "@/zeros.mdb"}),
+                                         PageCase{"NotJetFile", "@/zeros.mdb"},
+                                         PageCase{"Damaged", "@/damaged.mdb"}),
                          [](const testing::TestParamInfo<PageCase>& info) { return std::string(info.param.name); });
 
 }  // namespace

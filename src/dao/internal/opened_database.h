@@ -11,6 +11,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "base/failure_catalogue.h"
@@ -46,13 +47,6 @@ struct RelationInfo {
   Text foreign_table;
   int32_t attributes = 0;
   std::vector<FieldPair> fields;  // in column order
-};
-
-// A row of MSysComplexColumns: a complex column's ComplexID and the catalog
-// Id of its type table (MSysComplexType_Long, MSysComplexType_Attachment ...).
-struct ComplexColumnRow {
-  uint32_t complex_id = 0;
-  int32_t type_table_id = 0;
 };
 
 // MSysQueries as read: its rows, laid out by ObjectId (the rows of one query
@@ -115,7 +109,9 @@ class OpenedDatabase {
 
   mutable std::vector<std::unique_ptr<const TableInfo>> table_infos_;
   mutable std::optional<std::vector<RelationInfo>> relations_;
-  mutable std::optional<std::vector<ComplexColumnRow>> complex_columns_;
+  // By a complex column's ComplexID (MSysComplexColumns), the position in
+  // tables_ of its type table (MSysComplexType_Long, _Attachment ...).
+  mutable std::optional<std::unordered_map<uint32_t, size_t>> complex_type_tables_;
   mutable std::optional<QueryRowTable> query_rows_;
   mutable std::vector<std::unique_ptr<const StoredQuery>> stored_queries_;
   mutable std::vector<std::unique_ptr<const std::vector<jet::PropertySet>>> query_properties_;
@@ -153,9 +149,9 @@ std::vector<size_t> ListedColumns(const OpenedDatabase& database,
 uint8_t ValueType(const TableInfo& info, size_t column);
 
 // The TableDefs, Relations and QueryDefs of an open database.
-std::unique_ptr<Collection<TableDef>> MakeTableDefs(SharedDatabase database);
-std::unique_ptr<Collection<Relation>> MakeRelations(SharedDatabase database);
-std::unique_ptr<Collection<QueryDef>> MakeQueryDefs(SharedDatabase database);
+std::unique_ptr<Collection<TableDef>> MakeTableDefs(const SharedDatabase& database);
+std::unique_ptr<Collection<Relation>> MakeRelations(const SharedDatabase& database);
+std::unique_ptr<Collection<QueryDef>> MakeQueryDefs(const SharedDatabase& database);
 
 }  // namespace jetstruct::dbmodel
 

@@ -1,11 +1,12 @@
 // The one way this engine reads bytes that came from a database file.
 //
-// A ByteReader is a view of a range of bytes and the name of the database
-// they belong to. Every read names its offset within the view and is checked
-// against the view's end; a read that does not fit raises the engine's
-// corrupt-database failure (3049) for that database, recording the line of
-// the read (each read takes the caller's place by default), so that a
-// failure tells which decoder found the damage. Integers are little-endian
+// A ByteReader is a view of a range of bytes, the name of the database
+// they belong to and, for bytes of one page, that page's number. Every read
+// names its offset within the view and is checked against the view's end; a
+// read that does not fit raises the engine's corrupt-database failure (3049)
+// for that database, recording the line of the read (each read takes the
+// caller's place by default) and the page, so that a failure tells which
+// decoder found the damage, and where. Integers are little-endian
 // and assembled byte by byte, so no alignment or host byte order is assumed.
 #ifndef JETSTRUCT_REPORT_DBMODEL_JET_BYTE_READER_H_
 #define JETSTRUCT_REPORT_DBMODEL_JET_BYTE_READER_H_
@@ -26,11 +27,16 @@ using Where = SourceLocation;
 
 class ByteReader {
  public:
-  ByteReader(std::span<const uint8_t> bytes, const std::u16string& database_name)
-      : bytes_(bytes), database_name_(&database_name) {}
+  // For bytes assembled from several pages, or from no page.
+  static constexpr uint32_t kNoPage = UINT32_MAX;
+
+  ByteReader(std::span<const uint8_t> bytes, const std::u16string& database_name,
+             uint32_t page = kNoPage)
+      : bytes_(bytes), database_name_(&database_name), page_(page) {}
 
   size_t size() const { return bytes_.size(); }
   const std::u16string& database_name() const { return *database_name_; }
+  uint32_t page() const { return page_; }
 
   // True when `length` bytes starting at `offset` lie inside the view.
   bool Fits(size_t offset, size_t length) const {
@@ -44,7 +50,8 @@ class ByteReader {
     if (!condition) Fail(where);
   }
   [[noreturn]] void Fail(Where where = Where::current()) const {
-    Raise(FailureKind::kCorruptDatabase, *database_name_, where);
+    if (page_ == kNoPage) Raise(FailureKind::kCorruptDatabase, *database_name_, where);
+    RaiseOnPage(FailureKind::kCorruptDatabase, *database_name_, page_, where);
   }
 
   uint8_t U8(size_t offset, Where where = Where::current()) const {
@@ -106,7 +113,7 @@ class ByteReader {
     return {reinterpret_cast<const char*>(span.data()), span.size()};
   }
   ByteReader Sub(size_t offset, size_t length, Where where = Where::current()) const {
-    return ByteReader(Bytes(offset, length, where), *database_name_);
+    return ByteReader(Bytes(offset, length, where), *database_name_, page_);
   }
   // From `offset` to the end of the view.
   ByteReader From(size_t offset, Where where = Where::current()) const {
@@ -117,6 +124,7 @@ class ByteReader {
  private:
   std::span<const uint8_t> bytes_;
   const std::u16string* database_name_;
+  uint32_t page_;
 };
 
 }  // namespace jetstruct::jet

@@ -34,7 +34,9 @@ class Page {
  public:
   Page(std::shared_ptr<const uint8_t[]> bytes, size_t size, uint32_t number,
        const std::u16string& database_name)
-      : bytes_(std::move(bytes)), number_(number), reader_({bytes_.get(), size}, database_name) {}
+      : bytes_(std::move(bytes)),
+        number_(number),
+        reader_({bytes_.get(), size}, database_name, number) {}
   uint32_t number() const { return number_; }
   const ByteReader& reader() const { return reader_; }
 
