@@ -34,7 +34,7 @@ TEST_P(LibmdbCrossCheckTest, AgreesWithLibmdb) {
   try {
     ours.emplace(Database::Open(path, u"fixture"));
   } catch (const Failure& failure) {
-    GTEST_SKIP() << "refused by the engine: " << failure.number();
+    GTEST_SKIP() << "the fixture's open fails with " << failure.number();
   }
   const std::optional<testing_support::LibmdbView> view = testing_support::ReadWithLibmdb(path);
   if (!view) GTEST_SKIP() << "libmdb does not open it";
