@@ -203,7 +203,13 @@ class Progress {
   Progress(const dbmodel::TableRows& rows, size_t table, std::string_view pass)
       : shown_(isatty(STDERR_FILENO) == 1) {
     if (!shown_) return;
-    label_ = "\r" + dbmodel::Utf8Path(rows.Name(table)) + " (" + std::string(pass) + "): ";
+    // Appended piece by piece: g++ 12 warns falsely (-Wrestrict) about the
+    // same made with operator+.
+    label_ = '\r';
+    label_ += dbmodel::Utf8Path(rows.Name(table));
+    label_ += " (";
+    label_ += pass;
+    label_ += "): ";
     total_ = " of " + std::to_string(rows.RecordCount(table));
     last_ = std::chrono::steady_clock::now();
   }

@@ -41,7 +41,12 @@ std::vector<std::string_view> SplitParts(std::string_view path) {
 std::string Absolute(std::string_view path) {
   if (path.starts_with('/')) return std::string(path);
   const std::unique_ptr<char, decltype(&std::free)> here(::getcwd(nullptr, 0), &std::free);
-  return here ? std::string(here.get()) + "/" + std::string(path) : std::string("/") + std::string(path);
+  // Appended piece by piece: g++ 12 warns falsely (-Wrestrict) about the
+  // same made with operator+.
+  std::string absolute = here ? here.get() : "";
+  absolute += '/';
+  absolute += path;
+  return absolute;
 }
 
 // The parts of an absolute path, each ".." taking away the part before it.
