@@ -6,8 +6,8 @@
 // program runs it, and only the engine's own failure may leave it (the trap
 // would turn it into the error page); any other exception, a crash, a
 // sanitizer report or a hang is a bug.
-#include <sys/mman.h>
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <unistd.h>
 
 #include <cstddef>

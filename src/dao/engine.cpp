@@ -17,7 +17,9 @@ class JetDatabase final : public dbmodel::Database {
 
   dbmodel::Text Name() const override { return database_->name(); }
   dbmodel::Text Connect() const override { return {}; }
-  dbmodel::Text Version() const override { return VersionText(database_->file().header().version_byte); }
+  dbmodel::Text Version() const override {
+    return VersionText(database_->file().header().version_byte);
+  }
   dbmodel::Truth Transactions() const override { return dbmodel::kTrue; }
   dbmodel::Truth Updatable() const override { return ToTruth(database_->updatable()); }
   int16_t QueryTimeout() const override { return 60; }

@@ -33,7 +33,8 @@ constexpr std::u16string_view kTablesContainer = u"Tables";
 // The file-system path of a database name; a name holding U+0000, or
 // longer than any path, can be no file name. Refused before it is copied.
 std::string PathOf(const dbmodel::Text& name) {
-  if (name.find(u'\0') != dbmodel::Text::npos || text::Utf8Length(name) > dbmodel::kLongestFileName) {
+  if (name.find(u'\0') != dbmodel::Text::npos ||
+      text::Utf8Length(name) > dbmodel::kLongestFileName) {
     base::Raise(base::FailureKind::kInvalidFileName);
   }
   return text::Utf8Text(name);
@@ -135,7 +136,8 @@ OpenedDatabase::OpenedDatabase(const dbmodel::Text& name)
         return entry.type == kObjectContainer && entry.parent_id == kContainerParent &&
                SameName(entry.name, kTablesContainer);
       });
-  if (tables_container == catalog.end()) base::Raise(base::FailureKind::kCorruptDatabase, file_.name());
+  if (tables_container == catalog.end())
+    base::Raise(base::FailureKind::kCorruptDatabase, file_.name());
   const int32_t tables_id = tables_container->id;
   std::vector<uint32_t> tables;
   std::vector<uint32_t> queries;
@@ -209,16 +211,19 @@ std::vector<RelationInfo> OpenedDatabase::ForeignKeyRelations() const {
     for (const jet::LogicalIndex& index : foreign.logical_indexes) {
       if (index.type != jet::kIndexTypeForeign) continue;
       const auto primary_position = local_tables.find(index.related_table_page);
-      if (primary_position == local_tables.end()) base::Raise(base::FailureKind::kCorruptDatabase, name());
+      if (primary_position == local_tables.end())
+        base::Raise(base::FailureKind::kCorruptDatabase, name());
       const jet::CatalogEntry* primary_entry = &tables_[primary_position->second];
       const jet::TableDefinition& primary = *Table(primary_position->second).definition;
       const auto referenced = std::find_if(
           primary.logical_indexes.begin(), primary.logical_indexes.end(),
           [&](const jet::LogicalIndex& other) { return other.number == index.related_index; });
-      if (referenced == primary.logical_indexes.end()) base::Raise(base::FailureKind::kCorruptDatabase, name());
+      if (referenced == primary.logical_indexes.end())
+        base::Raise(base::FailureKind::kCorruptDatabase, name());
       const auto& foreign_keys = foreign.real_indexes[static_cast<size_t>(index.real_index)].keys;
       const auto& primary_keys = primary.real_indexes[static_cast<size_t>(referenced->real_index)].keys;
-      if (foreign_keys.size() != primary_keys.size()) base::Raise(base::FailureKind::kCorruptDatabase, name());
+      if (foreign_keys.size() != primary_keys.size())
+        base::Raise(base::FailureKind::kCorruptDatabase, name());
       RelationInfo& relation = relations.emplace_back();
       relation.name = index.name;
       relation.table = primary_entry->name;
@@ -302,7 +307,8 @@ size_t OpenedDatabase::ComplexTypeTablePosition(uint32_t complex_id) const {
   // Access writes the row with the column: a column without one, or a row
   // naming a table the catalog lacks, is damage.
   const auto type_table = complex_type_tables_->find(complex_id);
-  if (type_table == complex_type_tables_->end()) base::Raise(base::FailureKind::kCorruptDatabase, name());
+  if (type_table == complex_type_tables_->end())
+    base::Raise(base::FailureKind::kCorruptDatabase, name());
   return type_table->second;
 }
 

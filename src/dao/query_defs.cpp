@@ -48,7 +48,8 @@ class JetQueryDef final : public dbmodel::QueryDef {
 
 }  // namespace
 
-std::unique_ptr<dbmodel::Collection<dbmodel::QueryDef>> MakeQueryDefs(const SharedDatabase& database) {
+std::unique_ptr<dbmodel::Collection<dbmodel::QueryDef>> MakeQueryDefs(
+    const SharedDatabase& database) {
   const int32_t count = static_cast<int32_t>(database->queries().size());
   return std::make_unique<ListCollection<dbmodel::QueryDef>>(
       count, [database](int32_t i) -> std::unique_ptr<dbmodel::QueryDef> {

@@ -27,7 +27,8 @@ class JetRelation final : public dbmodel::Relation {
   std::unique_ptr<dbmodel::Collection<dbmodel::Field>> Fields() const override {
     return std::make_unique<ListCollection<dbmodel::Field>>(
         static_cast<int32_t>(info_.fields.size()),
-        [database = database_, &fields = info_.fields](int32_t i) -> std::unique_ptr<dbmodel::Field> {
+        [database = database_,
+         &fields = info_.fields](int32_t i) -> std::unique_ptr<dbmodel::Field> {
           const RelationInfo::FieldPair& pair = fields[static_cast<size_t>(i)];
           return std::make_unique<RelationField>(pair.name, pair.foreign_name);
         });
@@ -40,7 +41,8 @@ class JetRelation final : public dbmodel::Relation {
 
 }  // namespace
 
-std::unique_ptr<dbmodel::Collection<dbmodel::Relation>> MakeRelations(const SharedDatabase& database) {
+std::unique_ptr<dbmodel::Collection<dbmodel::Relation>> MakeRelations(
+    const SharedDatabase& database) {
   const std::vector<RelationInfo>& relations = database->Relations();
   return std::make_unique<ListCollection<dbmodel::Relation>>(
       static_cast<int32_t>(relations.size()),

@@ -79,7 +79,7 @@ bool IsListed(const OpenedDatabase& database, const jet::Column& column) {
 // The name of an index key's column. An index over a column the table does
 // not have means a damaged definition.
 dbmodel::Text ColumnName(const OpenedDatabase& database, const jet::TableDefinition& definition,
-                const jet::IndexKey& key) {
+                         const jet::IndexKey& key) {
   for (const jet::Column& column : definition.columns) {
     if (column.number == key.column_number) return column.name;
   }
@@ -157,7 +157,8 @@ class TableField final : public dbmodel::Field {
 
 class IndexField final : public KeyField {
  public:
-  IndexField(dbmodel::Text name, bool ascending) : KeyField(std::move(name)), ascending_(ascending) {}
+  IndexField(dbmodel::Text name, bool ascending)
+      : KeyField(std::move(name)), ascending_(ascending) {}
   int32_t Attributes() const override { return ascending_ ? 0 : kDbDescending; }
 
  private:
@@ -171,10 +172,16 @@ class TableIndex final : public dbmodel::Index {
 
   dbmodel::Text Name() const override { return logical().name; }
   dbmodel::Truth Clustered() const override { return dbmodel::kFalse; }
-  dbmodel::Truth Foreign() const override { return ToTruth(logical().type == jet::kIndexTypeForeign); }
-  dbmodel::Truth IgnoreNulls() const override { return ToTruth(real().flags & jet::kIndexIgnoreNulls); }
+  dbmodel::Truth Foreign() const override {
+    return ToTruth(logical().type == jet::kIndexTypeForeign);
+  }
+  dbmodel::Truth IgnoreNulls() const override {
+    return ToTruth(real().flags & jet::kIndexIgnoreNulls);
+  }
   dbmodel::Truth Primary() const override { return ToTruth(primary()); }
-  dbmodel::Truth Unique() const override { return ToTruth(primary() || (real().flags & jet::kIndexUnique)); }
+  dbmodel::Truth Unique() const override {
+    return ToTruth(primary() || (real().flags & jet::kIndexUnique));
+  }
   dbmodel::Truth Required() const override {
     return ToTruth(primary() || (real().flags & jet::kIndexRequired));
   }
@@ -216,7 +223,9 @@ class JetTableDef final : public dbmodel::TableDef {
   dbmodel::Text Connect() const override {
     return TableConnect(entry().type, entry().connect, entry().database);
   }
-  dbmodel::Text SourceTableName() const override { return is_link() ? entry().foreign_name : dbmodel::Text(); }
+  dbmodel::Text SourceTableName() const override {
+    return is_link() ? entry().foreign_name : dbmodel::Text();
+  }
   dbmodel::Text ValidationRule() const override {
     return PropertyText(database_->Table(table_).OwnProperty(u"ValidationRule"sv));
   }
@@ -240,8 +249,9 @@ class JetTableDef final : public dbmodel::TableDef {
     if (info.definition) listed = ListedColumns(*database_, *info.definition);
     const auto count = static_cast<int32_t>(listed.size());
     return std::make_unique<ListCollection<dbmodel::Field>>(
-        count, [database = database_, table = table_,
-                listed = std::move(listed)](int32_t i) -> std::unique_ptr<dbmodel::Field> {
+        count,
+        [database = database_, table = table_,
+         listed = std::move(listed)](int32_t i) -> std::unique_ptr<dbmodel::Field> {
           return std::make_unique<TableField>(database, table, listed[static_cast<size_t>(i)]);
         });
   }
@@ -250,7 +260,8 @@ class JetTableDef final : public dbmodel::TableDef {
     const TableInfo& info = database_->Table(table_);
     return std::make_unique<ListCollection<dbmodel::Index>>(
         static_cast<int32_t>(info.listed_indexes.size()),
-        [database = database_, table = table_, &info](int32_t i) -> std::unique_ptr<dbmodel::Index> {
+        [database = database_, table = table_,
+         &info](int32_t i) -> std::unique_ptr<dbmodel::Index> {
           return std::make_unique<TableIndex>(database, table,
                                               info.listed_indexes[static_cast<size_t>(i)]);
         });
@@ -283,7 +294,8 @@ std::vector<size_t> ListedColumns(const OpenedDatabase& database,
   return listed;
 }
 
-std::unique_ptr<dbmodel::Collection<dbmodel::TableDef>> MakeTableDefs(const SharedDatabase& database) {
+std::unique_ptr<dbmodel::Collection<dbmodel::TableDef>> MakeTableDefs(
+    const SharedDatabase& database) {
   const int32_t count = static_cast<int32_t>(database->tables().size());
   return std::make_unique<ListCollection<dbmodel::TableDef>>(
       count, [database](int32_t i) -> std::unique_ptr<dbmodel::TableDef> {

@@ -121,7 +121,8 @@ int Fail(const base::Failure& failure) {
 int WriteJson(const char* file) {
   std::optional<JsonText> json;
   try {
-    json = StructureJson(*dao::DBEngine().Workspaces()->Item(0)->OpenDatabase(NameFromArgument(file)));
+    json =
+        StructureJson(*dao::DBEngine().Workspaces()->Item(0)->OpenDatabase(NameFromArgument(file)));
   } catch (...) {
     return Fail(base::CurrentFailure());
   }
@@ -143,7 +144,8 @@ int WriteSql(SqlDialect dialect, const char* file) {
     pending.clear();
   };
   try {
-    const auto database = dao::DBEngine().Workspaces()->Item(0)->OpenDatabase(NameFromArgument(file));
+    const auto database =
+        dao::DBEngine().Workspaces()->Item(0)->OpenDatabase(NameFromArgument(file));
     WriteSqlScript(*database, dialect, [&](std::string_view piece) {
       pending += piece;
       if (pending.size() >= kFlushAt) flush();

@@ -678,7 +678,9 @@ class ScriptWriter {
       std::string operator()(float n) const { return std::to_string(n); }
       std::string operator()(double n) const { return std::to_string(n); }
       std::string operator()(bool truth) const { return truth ? "True" : "False"; }
-      std::string operator()(dbmodel::DateTime date) const { return std::string(text::IsoDateTimeText(date.days).view()); }
+      std::string operator()(dbmodel::DateTime date) const {
+        return std::string(text::IsoDateTimeText(date.days).view());
+      }
     };
     return std::visit(Form{}, value);
   }

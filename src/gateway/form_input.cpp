@@ -194,7 +194,8 @@ std::u16string DecodeEscapes(std::u16string_view text) {
 std::u16string DecodeFormText(std::u16string_view raw) {
   const bool escaped = raw.find(u'%') != std::u16string_view::npos;
   // Checked before the copy, so that a long text is never held twice.
-  if (escaped && raw.size() > static_cast<size_t>(kCounterLimit)) base::Raise(base::FailureKind::kOverflow);
+  if (escaped && raw.size() > static_cast<size_t>(kCounterLimit))
+    base::Raise(base::FailureKind::kOverflow);
   std::u16string text(raw);
   std::replace(text.begin(), text.end(), u'+', u' ');
   if (!escaped) return text;
@@ -241,7 +242,8 @@ namespace {
 // Calls `visit` with the value of every field of that name, in slot order.
 template <typename Visit>
 void VisitFormValues(std::u16string_view name, Visit visit) {
-  if (FormFieldTable.size() > static_cast<size_t>(kCounterLimit)) base::Raise(base::FailureKind::kOverflow);
+  if (FormFieldTable.size() > static_cast<size_t>(kCounterLimit))
+    base::Raise(base::FailureKind::kOverflow);
   for (size_t slot = 1; slot < FormFieldTable.size(); ++slot) {
     const FormField& field = FormFieldTable[slot];
     if (EqualIgnoringCase(name, field.Name)) visit(field.Value);

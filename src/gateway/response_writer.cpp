@@ -75,7 +75,8 @@ void WriteEncodedLine(char* line, size_t size) {
 
 void WriteEscapedPieces(std::string_view label, std::u16string_view text,
                         std::u16string_view tail) {
-  if (label.size() + text.size() + tail.size() > kLongestLine) base::Raise(base::FailureKind::kOverflow);
+  if (label.size() + text.size() + tail.size() > kLongestLine)
+    base::Raise(base::FailureKind::kOverflow);
   char* const bytes = LineRoom(label.size() + 6 * text.size() + 2 * tail.size() + 2);
   char* const escaped = Append(bytes, label);
   char* const after = escaped + text::EncodeCp932Into<text::Markup::kEscaped>(text, escaped);

@@ -149,7 +149,8 @@ uint32_t DecryptJet2Header(std::span<uint8_t> head, const std::u16string& db) {
   ByteReader header(head, db);
   if (Jet2HeaderOf(header) != Jet2Header::kPlain) {
     const bool marked = header.Fits(kJet2MarkOffset, 4) && header.Chars(kJet2MarkOffset, 4) == kJet2Mark;
-    base::Raise(marked ? base::FailureKind::kUnrecognizedFormat : base::FailureKind::kCannotDecrypt, db);
+    base::Raise(marked ? base::FailureKind::kUnrecognizedFormat : base::FailureKind::kCannotDecrypt,
+                db);
   }
   if (!header.Fits(kJet2DatabaseKeyOffset, 4)) base::Raise(base::FailureKind::kCorruptDatabase, db);
   return kJet2EncryptionKey ^ header.U32(kJet2DatabaseKeyOffset);
@@ -188,7 +189,8 @@ std::unique_ptr<State> OpenState(std::unique_ptr<ByteSource> source, std::u16str
   std::string_view signature = probe.Chars(0x04, 16);
   bool ace = signature == kAceSignature;
   bool jet = signature == kJetSignature || signature == kWorkgroupSignature;
-  if (probe.U32(0) != 0x100 || !(ace || jet)) base::Raise(base::FailureKind::kUnrecognizedFormat, db);
+  if (probe.U32(0) != 0x100 || !(ace || jet))
+    base::Raise(base::FailureKind::kUnrecognizedFormat, db);
   uint8_t version = probe.U8(0x14);
   HeaderFacts& facts = state->header;
   facts.version_byte = version;
@@ -263,7 +265,8 @@ bool IsFolder(const std::string& path) {
 base::FailureKind OpenFailureKind(int error, const std::string& path) {
   switch (error) {
     case ENOENT:
-      return IsFolder(FolderOf(path)) ? base::FailureKind::kFileNotFound : base::FailureKind::kInvalidPath;
+      return IsFolder(FolderOf(path)) ? base::FailureKind::kFileNotFound
+                                      : base::FailureKind::kInvalidPath;
     case ENOTDIR:
     case ENAMETOOLONG:
     case ELOOP:

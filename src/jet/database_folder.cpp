@@ -197,7 +197,8 @@ int DatabaseFolder::OpenBeneath(const std::vector<std::string_view>& parts, int 
 
 Database DatabaseFolder::Open(const std::string& path, std::u16string_view name) const {
   if (!confines_) return Database::Open(path, name);
-  if (fd_ < 0 || path.find('\0') != std::string::npos) base::Raise(base::FailureKind::kFileNotFound, name);
+  if (fd_ < 0 || path.find('\0') != std::string::npos)
+    base::Raise(base::FailureKind::kFileNotFound, name);
   const std::string absolute = Absolute(path);
   const std::vector<std::string_view> parts = PartsBelow(absolute);
   if (parts.empty()) base::Raise(base::FailureKind::kFileNotFound, name);

@@ -82,7 +82,8 @@ TEST_F(DamagedModelTest, DamagedTableFailsEachReadAndSparesTheOthers) {
 TEST_F(DamagedModelTest, DamagedCatalogFailsTheOpen) {
   DamagePage(kCatalogPage);
   const int descriptors = testing_support::OpenDescriptorCount();
-  ExpectFailure([&] { testing_support::Open(copy_); }, base::FailureKind::kCorruptDatabase, CopyName());
+  ExpectFailure([&] { testing_support::Open(copy_); }, base::FailureKind::kCorruptDatabase,
+                CopyName());
   EXPECT_EQ(testing_support::OpenDescriptorCount(), descriptors);
 }
 

@@ -32,7 +32,8 @@ using jetwrite::TableLayout;
 using jetwrite::Ucs2;
 using testing_support::ToUtf8;
 
-std::unique_ptr<dbmodel::TableDef> FindTable(const dbmodel::Database& database, std::u16string_view name) {
+std::unique_ptr<dbmodel::TableDef> FindTable(const dbmodel::Database& database,
+                                             std::u16string_view name) {
   auto tables = database.TableDefs();
   for (int32_t i = 0; i < tables->Count(); ++i) {
     auto table = tables->Item(i);

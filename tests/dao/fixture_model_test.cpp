@@ -136,7 +136,8 @@ TEST_P(FixtureModelTest, LocalTablesAgreeWithTheirDefinitions) {
         EXPECT_EQ(field.Size(), 0);
       }
       EXPECT_EQ(field.Required(), property("Required") == "yes" ? dbmodel::kTrue : dbmodel::kFalse);
-      EXPECT_EQ(field.AllowZeroLength(), property("AllowZeroLength") == "yes" ? dbmodel::kTrue : dbmodel::kFalse);
+      EXPECT_EQ(field.AllowZeroLength(),
+                property("AllowZeroLength") == "yes" ? dbmodel::kTrue : dbmodel::kFalse);
       EXPECT_EQ(ToUtf8(std::get<dbmodel::Text>(field.DefaultValue())), property("DefaultValue"));
       EXPECT_EQ(ToUtf8(field.ValidationRule()), property("ValidationRule"));
       EXPECT_EQ(ToUtf8(field.ValidationText()), property("ValidationText"));

@@ -10,7 +10,8 @@
 namespace jetstruct::dao {
 namespace {
 
-std::unique_ptr<dbmodel::TableDef> FindTable(const dbmodel::Database& database, const std::u16string& name) {
+std::unique_ptr<dbmodel::TableDef> FindTable(const dbmodel::Database& database,
+                                             const std::u16string& name) {
   auto tables = database.TableDefs();
   for (int32_t i = 0; i < tables->Count(); ++i) {
     if (auto table = tables->Item(i); table->Name() == name) return table;

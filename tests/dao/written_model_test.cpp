@@ -343,7 +343,8 @@ TEST(WrittenReadOnlyTest, FileThatCannotBeWrittenIsNotUpdatable) {
       return "failure " + std::to_string(failure.number());
     }
   });
-  EXPECT_EQ(seen, "database " + std::to_string(dbmodel::kFalse) + ", query " + std::to_string(dbmodel::kFalse));
+  EXPECT_EQ(seen, "database " + std::to_string(dbmodel::kFalse) + ", query " +
+                      std::to_string(dbmodel::kFalse));
 }
 
 TEST(WrittenPasswordTest, DatabasePasswordRefusesTheOpen) {

@@ -188,7 +188,8 @@ std::vector<WrittenQueryCase> Cases() {
   for (const auto& [name, format] : formats) {
     const bool ace = format == jw::Format::kAce12;
     auto select = [&](const std::string& kind, Form form, std::u16string_view sql) {
-      return WrittenQueryCase{kind + "_" + name, format, form, std::u16string(sql), 0, dbmodel::kTrue, u""};
+      return WrittenQueryCase{kind + "_" + name, format, form, std::u16string(sql), 0,
+                              dbmodel::kTrue,    u""};
     };
     cases.push_back(select("JoinConditionsLastRowFirst", Form::kJoinConditions, kJoinText));
     cases.push_back(select("NamedDerivedTable", Form::kNamedDerivedTable,
@@ -197,7 +198,8 @@ std::vector<WrittenQueryCase> Cases() {
                            ace ? parenthesized_aliased : bracketed_aliased));
     cases.push_back(select("ReservedWordAliasesBracketed", Form::kReservedNames, kReservedText));
     cases.push_back({"PassThroughReturningNoRecords_" + name, format, Form::kPassThroughNoRecords,
-                     std::u16string(kPassThroughText), 144, dbmodel::kFalse, std::u16string(kConnect)});
+                     std::u16string(kPassThroughText), 144, dbmodel::kFalse,
+                     std::u16string(kConnect)});
   }
   return cases;
 }

@@ -180,8 +180,11 @@ TEST(ReadFormInputFromPipe, BodyThatStopsArrivingFails) {
   RequestEnvironment.REQUEST_METHOD = u"POST";
   RequestEnvironment.ContentLength = 100;
   ResetTable();
-  ExpectFailure([] { ReadFormInput({.idle = std::chrono::milliseconds(100), .whole = std::chrono::seconds(30)}); },
-                base::FailureKind::kDeviceIoError);
+  ExpectFailure(
+      [] {
+        ReadFormInput({.idle = std::chrono::milliseconds(100), .whole = std::chrono::seconds(30)});
+      },
+      base::FailureKind::kDeviceIoError);
   StdInHandle = saved;
   close(pipe_ends[0]);
   close(pipe_ends[1]);
@@ -206,8 +209,11 @@ TEST(ReadFormInputFromPipe, BodyThatTricklesPastTheDeadlineFails) {
   RequestEnvironment.ContentLength = 1000000;
   ResetTable();
   const auto start = std::chrono::steady_clock::now();
-  ExpectFailure([] { ReadFormInput({.idle = std::chrono::seconds(5), .whole = std::chrono::milliseconds(300)}); },
-                base::FailureKind::kDeviceIoError);
+  ExpectFailure(
+      [] {
+        ReadFormInput({.idle = std::chrono::seconds(5), .whole = std::chrono::milliseconds(300)});
+      },
+      base::FailureKind::kDeviceIoError);
   const auto took = std::chrono::steady_clock::now() - start;
   reading = false;
   trickle.join();

@@ -1,13 +1,13 @@
 // The engine over the shared folder of real databases: what each file gives,
 // the same files cut short, and (in libmdb_crosscheck_test.cpp) libmdb's
 // reading of them.
+#include <gtest/gtest.h>
+
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <map>
-
-#include <gtest/gtest.h>
 
 #include "base/failure.h"
 #include "expect_failure.h"

@@ -2,10 +2,10 @@
 // independent reader: table names, row counts, column names, types and
 // sizes, index names, key columns and flags. Where libmdb is known to read
 // wrongly the test checks that we differ from it in the known way.
+#include <gtest/gtest.h>
+
 #include <algorithm>
 #include <map>
-
-#include <gtest/gtest.h>
 
 #include "base/failure.h"
 #include "fixture_files.h"

@@ -51,7 +51,8 @@ std::string FailureJson(const base::Failure& failure) {
 // Each item of the collection as `write` gives it; with `own_failures`, an
 // item whose own reads fail is listed by name with its failure instead.
 template <typename Element, typename Write>
-std::string Array(const dbmodel::Collection<Element>& items, Write write, bool own_failures = false) {
+std::string Array(const dbmodel::Collection<Element>& items, Write write,
+                  bool own_failures = false) {
   std::string out = "[";
   for (int32_t i = 0; i < items.Count(); ++i) {
     if (i > 0) out += ", ";

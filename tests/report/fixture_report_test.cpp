@@ -2,6 +2,7 @@
 // page from page head to page foot, or, for a file the reader refuses, the
 // failure of the open with nothing written.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cctype>
 #include <filesystem>
@@ -9,7 +10,6 @@
 #include <iterator>
 #include <ostream>
 #include <string>
-#include <unistd.h>
 
 #include "dao/engine.h"
 #include "dbmodel/model.h"
@@ -287,7 +287,8 @@ TEST_P(FixtureExpectedPageTest, IsExactlyTheCheckedPage) {
   ASSERT_FALSE(body.empty()) << "no expected page " << GetParam().expected_file;
 
   const InFolder in_fixtures(folder);
-  const CapturedReport report = CaptureReport(dao::DBEngine(), {{u"dbname", Widen(GetParam().path)}});
+  const CapturedReport report =
+      CaptureReport(dao::DBEngine(), {{u"dbname", Widen(GetParam().path)}});
   ASSERT_FALSE(report.failure.has_value())
       << "failure " << report.failure->number() << " raised at " << report.failure->origin();
   EXPECT_EQ(report.output, Response(PageHead(std::string(GetParam().path) + "の構造")) + body);

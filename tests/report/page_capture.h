@@ -15,7 +15,7 @@ namespace jetstruct::report::testing {
 
 struct CapturedReport {
   std::string output;                 // every byte the report wrote
-  std::optional<base::Failure> failure;     // what left the report, if anything
+  std::optional<base::Failure> failure;  // what left the report, if anything
 };
 
 // Runs ReportDatabaseStructure on `engine` with the form fields given as

@@ -19,8 +19,8 @@
 namespace jetstruct {
 
 template <typename Step>
-std::optional<base::Failure> ExpectFailure(Step&& step, int32_t number,
-                                     std::optional<std::u16string_view> description = std::nullopt) {
+std::optional<base::Failure> ExpectFailure(
+    Step&& step, int32_t number, std::optional<std::u16string_view> description = std::nullopt) {
   try {
     step();
   } catch (const base::Failure& failure) {
@@ -37,7 +37,7 @@ std::optional<base::Failure> ExpectFailure(Step&& step, int32_t number,
 // The number of `kind` and its description, naming `subject`.
 template <typename Step>
 std::optional<base::Failure> ExpectFailure(Step&& step, base::FailureKind kind,
-                                     std::u16string_view subject = {}) {
+                                           std::u16string_view subject = {}) {
   return ExpectFailure(std::forward<Step>(step), base::FailureNumber(kind),
                        base::FailureDescription(kind, subject));
 }

@@ -49,19 +49,21 @@ TEST_P(Utf16FromUtf8Test, ReadsUtf8OrRefuses) {
   EXPECT_EQ(Utf16FromUtf8(GetParam().bytes), GetParam().text);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Bytes, Utf16FromUtf8Test,
-    testing::Values(BytesCase{"Ascii", "/srv/a.mdb", u"/srv/a.mdb"},
-                    BytesCase{"Empty", "", u""},
-                    BytesCase{"Japanese", "/srv/\xE5\xA3\xB2\xE4\xB8\x8A.mdb", u"/srv/\u58F2\u4E0A.mdb"},
-                    BytesCase{"FourBytes", "\xF0\x9F\x98\x80", u"\U0001F600"},
-                    BytesCase{"StrayContinuation", "a\x80", std::nullopt},
-                    BytesCase{"CutShort", "a\xE5\xA3", std::nullopt},
-                    BytesCase{"Overlong", "\xC0\xAF", std::nullopt},
-                    BytesCase{"Surrogate", "\xED\xA0\x80", std::nullopt},
-                    BytesCase{"PastUnicode", "\xF4\x90\x80\x80", std::nullopt},
-                    BytesCase{"NoLeadByte", "\xFF", std::nullopt}),
-    [](const testing::TestParamInfo<BytesCase>& info) { return std::string(info.param.label); });
+INSTANTIATE_TEST_SUITE_P(Bytes, Utf16FromUtf8Test,
+                         testing::Values(BytesCase{"Ascii", "/srv/a.mdb", u"/srv/a.mdb"},
+                                         BytesCase{"Empty", "", u""},
+                                         BytesCase{"Japanese", "/srv/\xE5\xA3\xB2\xE4\xB8\x8A.mdb",
+                                                   u"/srv/\u58F2\u4E0A.mdb"},
+                                         BytesCase{"FourBytes", "\xF0\x9F\x98\x80", u"\U0001F600"},
+                                         BytesCase{"StrayContinuation", "a\x80", std::nullopt},
+                                         BytesCase{"CutShort", "a\xE5\xA3", std::nullopt},
+                                         BytesCase{"Overlong", "\xC0\xAF", std::nullopt},
+                                         BytesCase{"Surrogate", "\xED\xA0\x80", std::nullopt},
+                                         BytesCase{"PastUnicode", "\xF4\x90\x80\x80", std::nullopt},
+                                         BytesCase{"NoLeadByte", "\xFF", std::nullopt}),
+                         [](const testing::TestParamInfo<BytesCase>& info) {
+                           return std::string(info.param.label);
+                         });
 
 // Every text without lone surrogates comes back from its UTF-8 form.
 TEST(Utf8RoundTrip, GivesTheTextBack) {

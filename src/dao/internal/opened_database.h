@@ -149,9 +149,12 @@ std::vector<size_t> ListedColumns(const OpenedDatabase& database,
 uint8_t ValueType(const TableInfo& info, size_t column);
 
 // The TableDefs, Relations and QueryDefs of an open database.
-std::unique_ptr<dbmodel::Collection<dbmodel::TableDef>> MakeTableDefs(const SharedDatabase& database);
-std::unique_ptr<dbmodel::Collection<dbmodel::Relation>> MakeRelations(const SharedDatabase& database);
-std::unique_ptr<dbmodel::Collection<dbmodel::QueryDef>> MakeQueryDefs(const SharedDatabase& database);
+std::unique_ptr<dbmodel::Collection<dbmodel::TableDef>> MakeTableDefs(
+    const SharedDatabase& database);
+std::unique_ptr<dbmodel::Collection<dbmodel::Relation>> MakeRelations(
+    const SharedDatabase& database);
+std::unique_ptr<dbmodel::Collection<dbmodel::QueryDef>> MakeQueryDefs(
+    const SharedDatabase& database);
 
 }  // namespace jetstruct::dao
 

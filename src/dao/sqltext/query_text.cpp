@@ -386,7 +386,8 @@ void FromList::AddCondition(int top, const QueryRow& join_row) {
       base::Raise(base::FailureKind::kQueryCorrupt, query_name_);
     }
   }
-  if (*sources_[index].row->flag != *join_row.flag) base::Raise(base::FailureKind::kQueryCorrupt, query_name_);
+  if (*sources_[index].row->flag != *join_row.flag)
+    base::Raise(base::FailureKind::kQueryCorrupt, query_name_);
   more_conditions_.emplace_back(index, *join_row.expression);
 }
 
@@ -448,9 +449,8 @@ class QueryRebuilder {
 
  private:
   // The text a row must have; its absence fails where it was required.
-  std::u16string_view Required(
-      const std::optional<std::u16string_view>& value,
-      base::SourceLocation where = base::SourceLocation::current()) const {
+  std::u16string_view Required(const std::optional<std::u16string_view>& value,
+                               base::SourceLocation where = base::SourceLocation::current()) const {
     if (!value) base::Raise(base::FailureKind::kQueryCorrupt, name_, where);
     return *value;
   }
@@ -752,7 +752,8 @@ void QueryRebuilder::WriteAppend(std::u16string& out) const {
   const RowList& sources = values.empty() ? columns : values;
   const size_t targets = static_cast<size_t>(std::count_if(
       sources.begin(), sources.end(), [](const QueryRow* row) { return row->name2.has_value(); }));
-  if (targets != 0 && targets != sources.size()) base::Raise(base::FailureKind::kQueryCorrupt, name_);
+  if (targets != 0 && targets != sources.size())
+    base::Raise(base::FailureKind::kQueryCorrupt, name_);
 
   out.append(u"INSERT INTO "sv);
   AppendQualifiedName(out, Required(type_row_->name1));
