@@ -185,7 +185,10 @@ std::vector<WrittenQueryCase> Cases() {
   std::vector<WrittenQueryCase> cases;
   const std::pair<std::string, jw::Format> formats[] = {
       {"Jet3", jw::Format::kJet3}, {"Jet4", jw::Format::kJet4}, {"Ace12", jw::Format::kAce12}};
-  for (const auto& [name, format] : formats) {
+  for (const auto& entry : formats) {
+    // Named copies: clang 14 lets no lambda capture a structured binding.
+    const std::string& name = entry.first;
+    const jw::Format format = entry.second;
     const bool ace = format == jw::Format::kAce12;
     auto select = [&](const std::string& kind, Form form, std::u16string_view sql) {
       return WrittenQueryCase{kind + "_" + name, format, form, std::u16string(sql), 0,
