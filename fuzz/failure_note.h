@@ -9,9 +9,9 @@
 
 namespace jetstruct::fuzz {
 
-inline void (*failure_listener)(const Failure& failure) = nullptr;
+inline void (*failure_listener)(const base::Failure& failure) = nullptr;
 
-inline void NoteFailure(const Failure& failure) {
+inline void NoteFailure(const base::Failure& failure) {
   if (failure_listener != nullptr) failure_listener(failure);
 }
 

@@ -22,11 +22,11 @@ void Check(bool condition) {
   if (!condition) std::abort();
 }
 
-bool IsMalformedInputFailure(const Failure& failure) {
+bool IsMalformedInputFailure(const base::Failure& failure) {
   const int32_t n = failure.number();
-  return n == FailureNumber(FailureKind::kInvalidArgument) ||
-         n == FailureNumber(FailureKind::kOverflow) ||
-         n == FailureNumber(FailureKind::kTypeMismatch);
+  return n == base::FailureNumber(base::FailureKind::kInvalidArgument) ||
+         n == base::FailureNumber(base::FailureKind::kOverflow) ||
+         n == base::FailureNumber(base::FailureKind::kTypeMismatch);
 }
 
 // Adds the fields of `text`; when it succeeds, one slot per "=" was added,
@@ -35,7 +35,7 @@ void AddChecked(std::u16string_view text) {
   const size_t before = FormFieldTable.size();
   try {
     AddFormFields(text);
-  } catch (const Failure& failure) {
+  } catch (const base::Failure& failure) {
     fuzz::NoteFailure(failure);
     Check(IsMalformedInputFailure(failure));
     return;
@@ -54,24 +54,24 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string_view body = split == std::string_view::npos ? std::string_view() : input.substr(split + 1);
 
   FormFieldTable.assign(1, FormField{});
-  FormInputText = platform::DecodeCp932(body);
+  FormInputText = text::DecodeCp932(body);
   AddChecked(FormInputText);
-  AddChecked(platform::DecodeCp932(query));
+  AddChecked(text::DecodeCp932(query));
   Check(FormFieldTable[0].Name.empty() && FormFieldTable[0].Value.empty());
 
   try {
     const size_t length = FormValueLength(u"dbname");
     const std::u16string value = LookupFormValue(u"dbname");
     Check(length == value.size());
-    const std::string bytes = platform::EncodeCp932(value);
+    const std::string bytes = text::EncodeCp932(value);
     Check(bytes.size() >= value.size() && bytes.size() <= 2 * value.size());
-  } catch (const Failure& failure) {
+  } catch (const base::Failure& failure) {
     fuzz::NoteFailure(failure);
-    Check(failure.number() == FailureNumber(FailureKind::kOverflow));
+    Check(failure.number() == base::FailureNumber(base::FailureKind::kOverflow));
   }
   try {
-    DecodeFormText(platform::DecodeCp932(input));
-  } catch (const Failure& failure) {
+    DecodeFormText(text::DecodeCp932(input));
+  } catch (const base::Failure& failure) {
     fuzz::NoteFailure(failure);
     Check(IsMalformedInputFailure(failure));
   }

@@ -18,7 +18,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     jetstruct::jet::testing::FullWalk(db);
     // Every property block once more, with every value decoded.
     for (const jetstruct::jet::CatalogEntry& entry : db.ReadCatalog()) db.ReadProperties(entry.lv_prop);
-  } catch (const jetstruct::Failure& failure) {
+  } catch (const jetstruct::base::Failure& failure) {
     jetstruct::fuzz::NoteFailure(failure);
   }
   return 0;

@@ -6,8 +6,8 @@
 // program runs it, and only the engine's own failure may leave it (the trap
 // would turn it into the error page); any other exception, a crash, a
 // sanitizer report or a hang is a bug.
-#include <sys/mman.h>
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <unistd.h>
 
 #include <cstddef>
@@ -16,11 +16,12 @@
 #include <string>
 
 #include "base/failure.h"
+#include "dao/engine.h"
 #include "dao/table_rows.h"
+#include "dbmodel/model.h"
 #include "failure_note.h"
 #include "gateway/form_input.h"
 #include "gateway/request_environment.h"
-#include "report/dbmodel/model.h"
 #include "report/report.h"
 
 namespace {
@@ -59,16 +60,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   jetstruct::gateway::FormFieldTable.assign(1, jetstruct::gateway::FormField{});
   jetstruct::gateway::FormFieldTable.push_back({u"dbname", files.name});
   try {
-    jetstruct::report::ReportDatabaseStructure(jetstruct::dbmodel::DBEngine());
-  } catch (const jetstruct::Failure& failure) {
+    jetstruct::report::ReportDatabaseStructure(jetstruct::dao::DBEngine());
+  } catch (const jetstruct::base::Failure& failure) {
     jetstruct::fuzz::NoteFailure(failure);
   }
   try {
-    const jetstruct::dbmodel::TableRows rows(files.name);
+    const jetstruct::dao::TableRows rows(files.name);
     for (const size_t table : rows.LocalTables()) {
-      rows.Visit(table, [](std::span<const jetstruct::dbmodel::Cell>) {});
+      rows.Visit(table, [](std::span<const jetstruct::dao::Cell>) {});
     }
-  } catch (const jetstruct::Failure& failure) {
+  } catch (const jetstruct::base::Failure& failure) {
     jetstruct::fuzz::NoteFailure(failure);
   }
   return 0;

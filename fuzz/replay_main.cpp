@@ -18,7 +18,7 @@ namespace {
 
 const std::filesystem::path* replaying = nullptr;
 
-void PrintFailure(const jetstruct::Failure& failure) {
+void PrintFailure(const jetstruct::base::Failure& failure) {
   std::printf("%s: failure %d at %s\n", replaying->c_str(), failure.number(),
               failure.origin().c_str());
 }

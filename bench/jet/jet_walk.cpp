@@ -27,7 +27,7 @@ int main(int argc, char** argv) {
                 "relationship rows %zu, query rows %zu\n",
                 counts.catalog_entries, counts.tables, counts.columns, counts.logical_indexes,
                 counts.property_sets, counts.relationship_rows, counts.query_rows);
-  } catch (const jetstruct::Failure& failure) {
+  } catch (const jetstruct::base::Failure& failure) {
     std::printf("failure %d\n", failure.number());
     status = 1;
   }

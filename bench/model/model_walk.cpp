@@ -7,7 +7,8 @@
 #include <string>
 
 #include "base/failure.h"
-#include "report/dbmodel/model.h"
+#include "dao/engine.h"
+#include "dbmodel/model.h"
 
 int main(int argc, char** argv) {
   if (argc != 2) {
@@ -17,11 +18,11 @@ int main(int argc, char** argv) {
   const std::string path = argv[1];
   const std::u16string name(path.begin(), path.end());  // ASCII paths only
   try {
-    auto workspace = jetstruct::dbmodel::DBEngine().Workspaces()->Item(0);
+    auto workspace = jetstruct::dao::DBEngine().Workspaces()->Item(0);
     auto database = workspace->OpenDatabase(name);
     workspace.reset();
-    std::printf("%ld values\n", jetstruct::dbmodel::testing_support::WalkEverything(*database));
-  } catch (const jetstruct::Failure& failure) {
+    std::printf("%ld values\n", jetstruct::dao::testing_support::WalkEverything(*database));
+  } catch (const jetstruct::base::Failure& failure) {
     std::fprintf(stderr, "failure %d\n", failure.number());
     return 1;
   }

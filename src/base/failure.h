@@ -2,8 +2,8 @@
 // failure happens (base/failure_catalogue.h holds every number, its text and
 // the one way to raise it); it unwinds, uncaught, to the single trap of the
 // request, which turns it into the internal-error page.
-#ifndef JETSTRUCT_PLATFORM_FAILURE_H_
-#define JETSTRUCT_PLATFORM_FAILURE_H_
+#ifndef JETSTRUCT_BASE_FAILURE_H_
+#define JETSTRUCT_BASE_FAILURE_H_
 
 #include <cstdint>
 #include <exception>
@@ -12,7 +12,7 @@
 
 #include "base/source_location.h"
 
-namespace jetstruct {
+namespace jetstruct::base {
 
 class Failure : public std::exception {
  public:
@@ -47,6 +47,6 @@ class Failure : public std::exception {
   std::optional<uint32_t> file_page_;
 };
 
-}  // namespace jetstruct
+}  // namespace jetstruct::base
 
-#endif  // JETSTRUCT_PLATFORM_FAILURE_H_
+#endif  // JETSTRUCT_BASE_FAILURE_H_

@@ -6,7 +6,7 @@
 
 #include "base/failure.h"
 
-namespace jetstruct {
+namespace jetstruct::base {
 namespace {
 
 struct CatalogueEntry {
@@ -96,4 +96,4 @@ Failure CurrentFailure() {
   }
 }
 
-}  // namespace jetstruct
+}  // namespace jetstruct::base

@@ -4,8 +4,8 @@
 // (failure_catalogue.cpp), and the one way to raise one. The descriptions
 // are those of the system each number belongs to, as the error page shows
 // them; a '|' in one stands for its subject (a database or query name).
-#ifndef JETSTRUCT_PLATFORM_FAILURE_CATALOGUE_H_
-#define JETSTRUCT_PLATFORM_FAILURE_CATALOGUE_H_
+#ifndef JETSTRUCT_BASE_FAILURE_CATALOGUE_H_
+#define JETSTRUCT_BASE_FAILURE_CATALOGUE_H_
 
 #include <cstdint>
 #include <string>
@@ -14,7 +14,7 @@
 #include "base/failure.h"
 #include "base/source_location.h"
 
-namespace jetstruct {
+namespace jetstruct::base {
 
 enum class FailureKind : uint8_t {
   // The platform's standard numbers, with a Japanese system's texts.
@@ -50,7 +50,7 @@ int32_t FailureNumber(FailureKind kind);
 // The description of `kind`, with `subject` in place of its '|'.
 std::u16string FailureDescription(FailureKind kind, std::u16string_view subject = {});
 
-// Raises jetstruct::Failure with the number and description of `kind`,
+// Raises jetstruct::base::Failure with the number and description of `kind`,
 // recording `where` (by default the line that raises).
 [[noreturn]] void Raise(FailureKind kind, std::u16string_view subject = {},
                         SourceLocation where = SourceLocation::current());
@@ -65,6 +65,6 @@ std::u16string FailureDescription(FailureKind kind, std::u16string_view subject 
 // std::bad_alloc while making one of the other two.
 Failure CurrentFailure();
 
-}  // namespace jetstruct
+}  // namespace jetstruct::base
 
-#endif  // JETSTRUCT_PLATFORM_FAILURE_CATALOGUE_H_
+#endif  // JETSTRUCT_BASE_FAILURE_CATALOGUE_H_

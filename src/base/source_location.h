@@ -12,7 +12,7 @@
 #include <source_location>
 #endif
 
-namespace jetstruct {
+namespace jetstruct::base {
 
 #if defined(__cpp_lib_source_location)
 using SourceLocation = std::source_location;
@@ -39,6 +39,6 @@ class SourceLocation {
 };
 #endif
 
-}  // namespace jetstruct
+}  // namespace jetstruct::base
 
 #endif  // JETSTRUCT_BASE_SOURCE_LOCATION_H_

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-namespace jetstruct::dbmodel {
+namespace jetstruct::dao {
 namespace {
 
 // Catalog Flags bits behind the DAO attributes (see docs/dao-model.md).
@@ -212,4 +212,4 @@ bool QueryReturnsRecords(int16_t query_type, bool stored) {
   }
 }
 
-}  // namespace jetstruct::dbmodel
+}  // namespace jetstruct::dao

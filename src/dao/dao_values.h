@@ -1,12 +1,12 @@
 // DAO's values derived from what the file stores: the rules are written
 // down, with how sure each one is, in docs/dao-model.md.
-#ifndef JETSTRUCT_REPORT_DBMODEL_DAO_VALUES_H_
-#define JETSTRUCT_REPORT_DBMODEL_DAO_VALUES_H_
+#ifndef JETSTRUCT_DAO_DAO_VALUES_H_
+#define JETSTRUCT_DAO_DAO_VALUES_H_
 
 #include <cstdint>
 #include <string>
 
-namespace jetstruct::dbmodel {
+namespace jetstruct::dao {
 
 // MSysObjects.Type of the objects the model lists.
 inline constexpr int16_t kObjectLocalTable = 1;
@@ -82,6 +82,6 @@ std::u16string VersionText(uint8_t format_byte);
 // relies on it), `stored` for pass-through ones, True otherwise.
 bool QueryReturnsRecords(int16_t query_type, bool stored);
 
-}  // namespace jetstruct::dbmodel
+}  // namespace jetstruct::dao
 
-#endif  // JETSTRUCT_REPORT_DBMODEL_DAO_VALUES_H_
+#endif  // JETSTRUCT_DAO_DAO_VALUES_H_

@@ -4,7 +4,9 @@
 #include <compare>
 #include <cstdint>
 
-namespace jetstruct::dbmodel {
+#include "jet/same_name.h"
+
+namespace jetstruct::dao {
 namespace {
 
 bool IsPassedOver(char16_t c) { return c == u'-' || c == u'\''; }
@@ -83,4 +85,6 @@ bool NameBefore(std::u16string_view a, std::u16string_view b) {
   return a < b;
 }
 
-}  // namespace jetstruct::dbmodel
+bool SameName(std::u16string_view a, std::u16string_view b) { return jet::SameName(a, b); }
+
+}  // namespace jetstruct::dao

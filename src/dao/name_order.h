@@ -1,22 +1,20 @@
 // The order in which the model lists objects by name, close to Jet's General
 // sort order (the rule and its limits: docs/dao-model.md, "Name ordering"),
 // and which names are the same.
-#ifndef JETSTRUCT_REPORT_DBMODEL_NAME_ORDER_H_
-#define JETSTRUCT_REPORT_DBMODEL_NAME_ORDER_H_
+#ifndef JETSTRUCT_DAO_NAME_ORDER_H_
+#define JETSTRUCT_DAO_NAME_ORDER_H_
 
 #include <string_view>
 
-#include "jet/same_name.h"
-
-namespace jetstruct::dbmodel {
+namespace jetstruct::dao {
 
 // True when `a` is listed before `b`. A strict weak order; distinct names
 // never compare equal.
 bool NameBefore(std::u16string_view a, std::u16string_view b);
 
 // True when `a` and `b` name the same object, as Jet matches names.
-using jet::SameName;
+bool SameName(std::u16string_view a, std::u16string_view b);
 
-}  // namespace jetstruct::dbmodel
+}  // namespace jetstruct::dao
 
-#endif  // JETSTRUCT_REPORT_DBMODEL_NAME_ORDER_H_
+#endif  // JETSTRUCT_DAO_NAME_ORDER_H_

@@ -9,12 +9,12 @@
 #include <utility>
 
 #include "dao/dao_values.h"
-#include "dao/file_path.h"
-#include "jet/database_folder.h"
 #include "dao/internal/row_values.h"
 #include "dao/name_order.h"
+#include "jet/database_folder.h"
+#include "text/utf8.h"
 
-namespace jetstruct::dbmodel {
+namespace jetstruct::dao {
 namespace {
 
 // The properties the model reports, of a table and its columns, and of a
@@ -32,11 +32,12 @@ constexpr std::u16string_view kTablesContainer = u"Tables";
 
 // The file-system path of a database name; a name holding U+0000, or
 // longer than any path, can be no file name. Refused before it is copied.
-std::string PathOf(const Text& name) {
-  if (name.find(u'\0') != Text::npos || Utf8Length(name) > kLongestFileName) {
-    Raise(FailureKind::kInvalidFileName);
+std::string PathOf(const dbmodel::Text& name) {
+  if (name.find(u'\0') != dbmodel::Text::npos ||
+      text::Utf8Length(name) > dbmodel::kLongestFileName) {
+    base::Raise(base::FailureKind::kInvalidFileName);
   }
-  return Utf8Path(name);
+  return text::Utf8Text(name);
 }
 
 // The entries of `positions` in `catalog`, in name order (stable), each
@@ -123,7 +124,7 @@ const jet::Property* TableInfo::ColumnProperty(size_t column, std::u16string_vie
   return FindIn(column_properties[column], name);
 }
 
-OpenedDatabase::OpenedDatabase(const Text& name)
+OpenedDatabase::OpenedDatabase(const dbmodel::Text& name)
     : file_(jet::DatabaseFolder::OfProcess().Open(PathOf(name), name)),
       updatable_(file_.writable()) {
   // The Tables container, and what it may hold.
@@ -135,7 +136,8 @@ OpenedDatabase::OpenedDatabase(const Text& name)
         return entry.type == kObjectContainer && entry.parent_id == kContainerParent &&
                SameName(entry.name, kTablesContainer);
       });
-  if (tables_container == catalog.end()) Raise(FailureKind::kCorruptDatabase, file_.name());
+  if (tables_container == catalog.end())
+    base::Raise(base::FailureKind::kCorruptDatabase, file_.name());
   const int32_t tables_id = tables_container->id;
   std::vector<uint32_t> tables;
   std::vector<uint32_t> queries;
@@ -197,7 +199,7 @@ std::vector<RelationInfo> OpenedDatabase::ForeignKeyRelations() const {
     for (const jet::Column& column : table.columns) {
       if (column.number == key.column_number) return column.name;
     }
-    Raise(FailureKind::kCorruptDatabase, name());
+    base::Raise(base::FailureKind::kCorruptDatabase, name());
   };
   std::unordered_map<uint32_t, size_t> local_tables;  // by definition page; the first of a page
   for (size_t i = 0; i < tables_.size(); ++i) {
@@ -209,16 +211,19 @@ std::vector<RelationInfo> OpenedDatabase::ForeignKeyRelations() const {
     for (const jet::LogicalIndex& index : foreign.logical_indexes) {
       if (index.type != jet::kIndexTypeForeign) continue;
       const auto primary_position = local_tables.find(index.related_table_page);
-      if (primary_position == local_tables.end()) Raise(FailureKind::kCorruptDatabase, name());
+      if (primary_position == local_tables.end())
+        base::Raise(base::FailureKind::kCorruptDatabase, name());
       const jet::CatalogEntry* primary_entry = &tables_[primary_position->second];
       const jet::TableDefinition& primary = *Table(primary_position->second).definition;
       const auto referenced = std::find_if(
           primary.logical_indexes.begin(), primary.logical_indexes.end(),
           [&](const jet::LogicalIndex& other) { return other.number == index.related_index; });
-      if (referenced == primary.logical_indexes.end()) Raise(FailureKind::kCorruptDatabase, name());
+      if (referenced == primary.logical_indexes.end())
+        base::Raise(base::FailureKind::kCorruptDatabase, name());
       const auto& foreign_keys = foreign.real_indexes[static_cast<size_t>(index.real_index)].keys;
       const auto& primary_keys = primary.real_indexes[static_cast<size_t>(referenced->real_index)].keys;
-      if (foreign_keys.size() != primary_keys.size()) Raise(FailureKind::kCorruptDatabase, name());
+      if (foreign_keys.size() != primary_keys.size())
+        base::Raise(base::FailureKind::kCorruptDatabase, name());
       RelationInfo& relation = relations.emplace_back();
       relation.name = index.name;
       relation.table = primary_entry->name;
@@ -244,8 +249,8 @@ const std::vector<RelationInfo>& OpenedDatabase::Relations() const {
         u"szRelationship",    u"grbit", u"icolumn", u"szObject", u"szColumn", u"szReferencedObject",
         u"szReferencedColumn"};
     // A relation has a row for each pair of fields: its position by name.
-    std::unordered_map<Text, size_t> positions;
-    Text name;
+    std::unordered_map<dbmodel::Text, size_t> positions;
+    dbmodel::Text name;
     file_.VisitRows(*definition, kColumns, [&](const jet::RowView& row) {
       if (!row.TextInto(0, name)) name.clear();
       const auto [position, added] = positions.try_emplace(name, relations.size());
@@ -302,7 +307,8 @@ size_t OpenedDatabase::ComplexTypeTablePosition(uint32_t complex_id) const {
   // Access writes the row with the column: a column without one, or a row
   // naming a table the catalog lacks, is damage.
   const auto type_table = complex_type_tables_->find(complex_id);
-  if (type_table == complex_type_tables_->end()) Raise(FailureKind::kCorruptDatabase, name());
+  if (type_table == complex_type_tables_->end())
+    base::Raise(base::FailureKind::kCorruptDatabase, name());
   return type_table->second;
 }
 
@@ -387,4 +393,4 @@ const std::vector<jet::PropertySet>& OpenedDatabase::QueryProperties(size_t posi
   return *query_properties_[position];
 }
 
-}  // namespace jetstruct::dbmodel
+}  // namespace jetstruct::dao

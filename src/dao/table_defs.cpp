@@ -9,14 +9,14 @@
 #include "dao/internal/opened_database.h"
 #include "dao/internal/row_values.h"
 
-namespace jetstruct::dbmodel {
+namespace jetstruct::dao {
 namespace {
 
 // Property names as string_view literals: their length known when compiled.
 using std::literals::string_view_literals::operator""sv;
 
-Text PropertyText(const jet::Property* property) {
-  return property ? TextValue(property->value) : Text();
+dbmodel::Text PropertyText(const jet::Property* property) {
+  return property ? TextValue(property->value) : dbmodel::Text();
 }
 
 // A complex column (attachments, multiple values, an append-only memo's
@@ -78,30 +78,30 @@ bool IsListed(const OpenedDatabase& database, const jet::Column& column) {
 
 // The name of an index key's column. An index over a column the table does
 // not have means a damaged definition.
-Text ColumnName(const OpenedDatabase& database, const jet::TableDefinition& definition,
-                const jet::IndexKey& key) {
+dbmodel::Text ColumnName(const OpenedDatabase& database, const jet::TableDefinition& definition,
+                         const jet::IndexKey& key) {
   for (const jet::Column& column : definition.columns) {
     if (column.number == key.column_number) return column.name;
   }
-  Raise(FailureKind::kCorruptDatabase, database.name());
+  base::Raise(base::FailureKind::kCorruptDatabase, database.name());
 }
 
-class TableField final : public Field {
+class TableField final : public dbmodel::Field {
  public:
   // `column`: the position of its entry, which is also its OrdinalPosition.
   TableField(SharedDatabase database, size_t table, size_t column)
       : database_(std::move(database)), table_(table), column_(column) {}
 
-  Text Name() const override { return column().name; }
-  Text SourceField() const override { return column().name; }
-  Text SourceTable() const override { return database_->tables()[table_].name; }
-  Text ValidationRule() const override { return PropertyText(Find(u"ValidationRule"sv)); }
-  Text ValidationText() const override { return PropertyText(Find(u"ValidationText"sv)); }
-  Text ForeignName() const override { Raise(FailureKind::kNotSupported); }
-  Truth AllowZeroLength() const override { return PropertyTruth(u"AllowZeroLength"sv); }
-  Truth DataUpdatable() const override { return kFalse; }
-  Truth Required() const override {
-    return column().not_null ? kTrue : PropertyTruth(u"Required"sv);
+  dbmodel::Text Name() const override { return column().name; }
+  dbmodel::Text SourceField() const override { return column().name; }
+  dbmodel::Text SourceTable() const override { return database_->tables()[table_].name; }
+  dbmodel::Text ValidationRule() const override { return PropertyText(Find(u"ValidationRule"sv)); }
+  dbmodel::Text ValidationText() const override { return PropertyText(Find(u"ValidationText"sv)); }
+  dbmodel::Text ForeignName() const override { base::Raise(base::FailureKind::kNotSupported); }
+  dbmodel::Truth AllowZeroLength() const override { return PropertyTruth(u"AllowZeroLength"sv); }
+  dbmodel::Truth DataUpdatable() const override { return dbmodel::kFalse; }
+  dbmodel::Truth Required() const override {
+    return column().not_null ? dbmodel::kTrue : PropertyTruth(u"Required"sv);
   }
   int16_t Type() const override {
     const jet::Column& c = column();
@@ -126,26 +126,26 @@ class TableField final : public Field {
     return c.sort_order;
   }
   int32_t Attributes() const override { return FieldAttributes(column().flags); }
-  Variant DefaultValue() const override {
+  dbmodel::Variant DefaultValue() const override {
     const jet::Property* found = Find(u"DefaultValue"sv);
-    return found ? VariantValue(found->value) : Variant(Text());
+    return found ? VariantValue(found->value) : dbmodel::Variant(dbmodel::Text());
   }
   int32_t Precision() const override { return ValueType() == jet::kTypeNumeric ? column().precision : 0; }
   int32_t Scale() const override { return ValueType() == jet::kTypeNumeric ? column().scale : 0; }
-  Text ComplexTypeTable() const override {
+  dbmodel::Text ComplexTypeTable() const override {
     const jet::Column& c = column();
-    if (!IsComplex(*database_, c)) return Text();
+    if (!IsComplex(*database_, c)) return dbmodel::Text();
     return database_->tables()[database_->ComplexTypeTablePosition(c.complex_id)].name;
   }
 
  private:
   const TableInfo& info() const { return database_->Table(table_); }
   const jet::Column& column() const { return info().definition->columns[column_]; }
-  uint8_t ValueType() const { return dbmodel::ValueType(info(), column_); }
+  uint8_t ValueType() const { return dao::ValueType(info(), column_); }
   const jet::Property* Find(std::u16string_view property) const {
     return info().ColumnProperty(column_, property);
   }
-  Truth PropertyTruth(std::u16string_view property) const {
+  dbmodel::Truth PropertyTruth(std::u16string_view property) const {
     const jet::Property* found = Find(property);
     return ToTruth(found && TruthValue(found->value));
   }
@@ -157,36 +157,43 @@ class TableField final : public Field {
 
 class IndexField final : public KeyField {
  public:
-  IndexField(Text name, bool ascending) : KeyField(std::move(name)), ascending_(ascending) {}
+  IndexField(dbmodel::Text name, bool ascending)
+      : KeyField(std::move(name)), ascending_(ascending) {}
   int32_t Attributes() const override { return ascending_ ? 0 : kDbDescending; }
 
  private:
   bool ascending_;
 };
 
-class TableIndex final : public Index {
+class TableIndex final : public dbmodel::Index {
  public:
   TableIndex(SharedDatabase database, size_t table, size_t logical)
       : database_(std::move(database)), table_(table), logical_(logical) {}
 
-  Text Name() const override { return logical().name; }
-  Truth Clustered() const override { return kFalse; }
-  Truth Foreign() const override { return ToTruth(logical().type == jet::kIndexTypeForeign); }
-  Truth IgnoreNulls() const override { return ToTruth(real().flags & jet::kIndexIgnoreNulls); }
-  Truth Primary() const override { return ToTruth(primary()); }
-  Truth Unique() const override { return ToTruth(primary() || (real().flags & jet::kIndexUnique)); }
-  Truth Required() const override {
+  dbmodel::Text Name() const override { return logical().name; }
+  dbmodel::Truth Clustered() const override { return dbmodel::kFalse; }
+  dbmodel::Truth Foreign() const override {
+    return ToTruth(logical().type == jet::kIndexTypeForeign);
+  }
+  dbmodel::Truth IgnoreNulls() const override {
+    return ToTruth(real().flags & jet::kIndexIgnoreNulls);
+  }
+  dbmodel::Truth Primary() const override { return ToTruth(primary()); }
+  dbmodel::Truth Unique() const override {
+    return ToTruth(primary() || (real().flags & jet::kIndexUnique));
+  }
+  dbmodel::Truth Required() const override {
     return ToTruth(primary() || (real().flags & jet::kIndexRequired));
   }
   int32_t DistinctCount() const override { return static_cast<int32_t>(real().unique_entry_count); }
-  std::unique_ptr<Collection<Field>> Fields() const override {
+  std::unique_ptr<dbmodel::Collection<dbmodel::Field>> Fields() const override {
     const jet::TableDefinition& definition = *database_->Table(table_).definition;
     const std::vector<jet::IndexKey>& keys = real().keys;
     // A key over a column the table lacks fails the collection, not an item.
     for (const jet::IndexKey& key : keys) ColumnName(*database_, definition, key);
-    return std::make_unique<ListCollection<Field>>(
+    return std::make_unique<ListCollection<dbmodel::Field>>(
         static_cast<int32_t>(keys.size()),
-        [database = database_, &definition, &keys](int32_t i) -> std::unique_ptr<Field> {
+        [database = database_, &definition, &keys](int32_t i) -> std::unique_ptr<dbmodel::Field> {
           const jet::IndexKey& key = keys[static_cast<size_t>(i)];
           return std::make_unique<IndexField>(ColumnName(*database, definition, key),
                                               key.ascending);
@@ -206,24 +213,26 @@ class TableIndex final : public Index {
   size_t logical_;
 };
 
-class JetTableDef final : public TableDef {
+class JetTableDef final : public dbmodel::TableDef {
  public:
   JetTableDef(SharedDatabase database, size_t table)
       : database_(std::move(database)), table_(table) {}
 
-  Text Name() const override { return entry().name; }
-  Text ConflictTable() const override { return {}; }
-  Text Connect() const override {
+  dbmodel::Text Name() const override { return entry().name; }
+  dbmodel::Text ConflictTable() const override { return {}; }
+  dbmodel::Text Connect() const override {
     return TableConnect(entry().type, entry().connect, entry().database);
   }
-  Text SourceTableName() const override { return is_link() ? entry().foreign_name : Text(); }
-  Text ValidationRule() const override {
+  dbmodel::Text SourceTableName() const override {
+    return is_link() ? entry().foreign_name : dbmodel::Text();
+  }
+  dbmodel::Text ValidationRule() const override {
     return PropertyText(database_->Table(table_).OwnProperty(u"ValidationRule"sv));
   }
-  Text ValidationText() const override {
+  dbmodel::Text ValidationText() const override {
     return PropertyText(database_->Table(table_).OwnProperty(u"ValidationText"sv));
   }
-  Truth Updatable() const override {
+  dbmodel::Truth Updatable() const override {
     return ToTruth(!is_link() && !IsEngineSystemTable(entry().flags) && database_->updatable());
   }
   int32_t RecordCount() const override {
@@ -231,26 +240,28 @@ class JetTableDef final : public TableDef {
     return static_cast<int32_t>(database_->Table(table_).definition->row_count);
   }
   int32_t Attributes() const override { return TableAttributes(entry().type, entry().flags); }
-  DateTime DateCreated() const override { return CatalogDate(entry().date_create); }
-  DateTime LastUpdated() const override { return CatalogDate(entry().date_update); }
+  dbmodel::DateTime DateCreated() const override { return CatalogDate(entry().date_create); }
+  dbmodel::DateTime LastUpdated() const override { return CatalogDate(entry().date_update); }
 
-  std::unique_ptr<Collection<Field>> Fields() const override {
+  std::unique_ptr<dbmodel::Collection<dbmodel::Field>> Fields() const override {
     const TableInfo& info = database_->Table(table_);
     std::vector<size_t> listed;  // positions of the column entries DAO lists
     if (info.definition) listed = ListedColumns(*database_, *info.definition);
     const auto count = static_cast<int32_t>(listed.size());
-    return std::make_unique<ListCollection<Field>>(
-        count, [database = database_, table = table_,
-                listed = std::move(listed)](int32_t i) -> std::unique_ptr<Field> {
+    return std::make_unique<ListCollection<dbmodel::Field>>(
+        count,
+        [database = database_, table = table_,
+         listed = std::move(listed)](int32_t i) -> std::unique_ptr<dbmodel::Field> {
           return std::make_unique<TableField>(database, table, listed[static_cast<size_t>(i)]);
         });
   }
 
-  std::unique_ptr<Collection<Index>> Indexes() const override {
+  std::unique_ptr<dbmodel::Collection<dbmodel::Index>> Indexes() const override {
     const TableInfo& info = database_->Table(table_);
-    return std::make_unique<ListCollection<Index>>(
+    return std::make_unique<ListCollection<dbmodel::Index>>(
         static_cast<int32_t>(info.listed_indexes.size()),
-        [database = database_, table = table_, &info](int32_t i) -> std::unique_ptr<Index> {
+        [database = database_, table = table_,
+         &info](int32_t i) -> std::unique_ptr<dbmodel::Index> {
           return std::make_unique<TableIndex>(database, table,
                                               info.listed_indexes[static_cast<size_t>(i)]);
         });
@@ -283,12 +294,13 @@ std::vector<size_t> ListedColumns(const OpenedDatabase& database,
   return listed;
 }
 
-std::unique_ptr<Collection<TableDef>> MakeTableDefs(const SharedDatabase& database) {
+std::unique_ptr<dbmodel::Collection<dbmodel::TableDef>> MakeTableDefs(
+    const SharedDatabase& database) {
   const int32_t count = static_cast<int32_t>(database->tables().size());
-  return std::make_unique<ListCollection<TableDef>>(
-      count, [database](int32_t i) -> std::unique_ptr<TableDef> {
+  return std::make_unique<ListCollection<dbmodel::TableDef>>(
+      count, [database](int32_t i) -> std::unique_ptr<dbmodel::TableDef> {
         return std::make_unique<JetTableDef>(database, static_cast<size_t>(i));
       });
 }
 
-}  // namespace jetstruct::dbmodel
+}  // namespace jetstruct::dao

@@ -8,7 +8,7 @@
 #include "dao/internal/opened_database.h"
 #include "jet/same_name.h"
 
-namespace jetstruct::dbmodel {
+namespace jetstruct::dao {
 namespace {
 
 CellKind KindOf(jet::Format format, uint8_t type) {
@@ -85,11 +85,11 @@ void Fill(const jet::RowView& row, size_t k, CellKind kind, Cell& cell) {
 }  // namespace
 
 struct TableRows::Opened {
-  explicit Opened(const Text& file) : database(file) {}
+  explicit Opened(const dbmodel::Text& file) : database(file) {}
   OpenedDatabase database;
 };
 
-TableRows::TableRows(const Text& file) : opened_(std::make_unique<Opened>(file)) {}
+TableRows::TableRows(const dbmodel::Text& file) : opened_(std::make_unique<Opened>(file)) {}
 TableRows::TableRows(TableRows&&) noexcept = default;
 TableRows::~TableRows() = default;
 
@@ -105,17 +105,17 @@ std::vector<size_t> TableRows::LocalTables() const {
   return local;
 }
 
-size_t TableRows::Find(const Text& table) const {
+size_t TableRows::Find(const dbmodel::Text& table) const {
   const std::vector<jet::CatalogEntry>& tables = opened_->database.tables();
   const auto found = std::find_if(tables.begin(), tables.end(), [&](const jet::CatalogEntry& e) {
     return jet::SameName(e.name, table);
   });
-  if (found == tables.end()) Raise(FailureKind::kTableNotFound, table);
-  if (found->type != kObjectLocalTable) Raise(FailureKind::kNotSupported);
+  if (found == tables.end()) base::Raise(base::FailureKind::kTableNotFound, table);
+  if (found->type != kObjectLocalTable) base::Raise(base::FailureKind::kNotSupported);
   return static_cast<size_t>(found - tables.begin());
 }
 
-Text TableRows::Name(size_t table) const { return opened_->database.tables()[table].name; }
+dbmodel::Text TableRows::Name(size_t table) const { return opened_->database.tables()[table].name; }
 
 std::vector<RowField> TableRows::Fields(size_t table) const {
   const OpenedDatabase& database = opened_->database;
@@ -155,4 +155,4 @@ void TableRows::Visit(size_t table, const CellVisitor& visit) const {
                             });
 }
 
-}  // namespace jetstruct::dbmodel
+}  // namespace jetstruct::dao

@@ -1,8 +1,8 @@
 // The rows of a database's local tables, for export: each table's fields in
 // the order DAO lists them, and its rows handed over one at a time as the
 // table's pages are read, so that memory does not grow with the table.
-#ifndef JETSTRUCT_REPORT_DBMODEL_TABLE_ROWS_H_
-#define JETSTRUCT_REPORT_DBMODEL_TABLE_ROWS_H_
+#ifndef JETSTRUCT_DAO_TABLE_ROWS_H_
+#define JETSTRUCT_DAO_TABLE_ROWS_H_
 
 #include <array>
 #include <cstdint>
@@ -12,9 +12,9 @@
 #include <string>
 #include <vector>
 
-#include "report/dbmodel/model.h"
+#include "dbmodel/model.h"
 
-namespace jetstruct::dbmodel {
+namespace jetstruct::dao {
 
 // What a field's values are, as an export writes them.
 enum class CellKind : uint8_t {
@@ -33,7 +33,7 @@ enum class CellKind : uint8_t {
 };
 
 struct RowField {
-  Text name;
+  dbmodel::Text name;
   CellKind kind = CellKind::kBytes;
 };
 
@@ -47,7 +47,7 @@ struct Cell {
   bool negative = false;
   std::array<uint64_t, 2> magnitude{};  // Decimal: the high and the low 64 bits
   uint8_t scale = 0;  // Decimal: the column's (a calculated one's: the value's own)
-  Text text;
+  dbmodel::Text text;
   std::string bytes;
 };
 
@@ -57,7 +57,7 @@ class TableRows {
  public:
   // Opens the database file of that name, as OpenDatabase does (and with
   // its failures).
-  explicit TableRows(const Text& file);
+  explicit TableRows(const dbmodel::Text& file);
   TableRows(TableRows&&) noexcept;
   ~TableRows();
 
@@ -67,9 +67,9 @@ class TableRows {
   // The position of the table of that name (case as Jet ignores it).
   // Raises 3078 when the database has no such table, 3251 when it is a
   // link, whose rows lie in another file.
-  size_t Find(const Text& table) const;
+  size_t Find(const dbmodel::Text& table) const;
 
-  Text Name(size_t table) const;
+  dbmodel::Text Name(size_t table) const;
   // Its listed fields, in the order of Fields.
   std::vector<RowField> Fields(size_t table) const;
   // The stored record count.
@@ -85,6 +85,6 @@ class TableRows {
   std::unique_ptr<Opened> opened_;
 };
 
-}  // namespace jetstruct::dbmodel
+}  // namespace jetstruct::dao
 
-#endif  // JETSTRUCT_REPORT_DBMODEL_TABLE_ROWS_H_
+#endif  // JETSTRUCT_DAO_TABLE_ROWS_H_

@@ -4,13 +4,13 @@
 #include <cmath>
 #include <cstdint>
 
-#include "dao/file_path.h"
+#include "text/utf8.h"
 
 namespace jetstruct::dump {
 namespace {
 
-using dbmodel::Cell;
-using dbmodel::CellKind;
+using dao::Cell;
+using dao::CellKind;
 
 constexpr char kHexDigits[] = "0123456789abcdef";
 constexpr char kUpperHexDigits[] = "0123456789ABCDEF";
@@ -32,7 +32,7 @@ void AppendQuoted(std::string_view utf8, std::string& out) {
 
 void AppendText(std::u16string_view text, std::string& out) {
   const size_t start = out.size();
-  dbmodel::AppendUtf8Text(text, out);
+  text::AppendUtf8Text(text, out);
   const std::string_view utf8(out.data() + start, out.size() - start);
   if (!utf8.empty() && utf8.find_first_of(",\"\r\n") == std::string_view::npos) return;
   std::string quoted;
@@ -172,7 +172,7 @@ void AppendHex(std::string_view bytes, std::string& out) {
   }
 }
 
-void AppendCell(const dbmodel::RowField& field, const Cell& cell, std::string& out) {
+void AppendCell(const dao::RowField& field, const Cell& cell, std::string& out) {
   if (cell.null) return;
   switch (field.kind) {
     case CellKind::kBoolean: out += cell.integer != 0 ? '1' : '0'; return;
@@ -229,7 +229,7 @@ void AppendDate(double days, std::string& out) {
   }
 }
 
-void AppendCsvHeader(std::span<const dbmodel::RowField> fields, std::string& out) {
+void AppendCsvHeader(std::span<const dao::RowField> fields, std::string& out) {
   for (size_t k = 0; k < fields.size(); ++k) {
     if (k > 0) out += ',';
     AppendText(fields[k].name, out);
@@ -237,7 +237,7 @@ void AppendCsvHeader(std::span<const dbmodel::RowField> fields, std::string& out
   out += '\n';
 }
 
-void AppendCsvRow(std::span<const dbmodel::RowField> fields, std::span<const Cell> cells,
+void AppendCsvRow(std::span<const dao::RowField> fields, std::span<const Cell> cells,
                   std::string& out) {
   for (size_t k = 0; k < fields.size(); ++k) {
     if (k > 0) out += ',';
@@ -247,7 +247,7 @@ void AppendCsvRow(std::span<const dbmodel::RowField> fields, std::span<const Cel
 }
 
 std::string CsvFileName(std::u16string_view table) {
-  const std::string utf8 = dbmodel::Utf8Path(table);
+  const std::string utf8 = text::Utf8Text(table);
   std::string name;
   for (const char c : utf8) {
     const auto byte = static_cast<unsigned char>(c);

@@ -13,10 +13,10 @@
 namespace jetstruct::dump {
 
 // Appends the header line: the field names, quoted where needed.
-void AppendCsvHeader(std::span<const dbmodel::RowField> fields, std::string& out);
+void AppendCsvHeader(std::span<const dao::RowField> fields, std::string& out);
 
 // Appends one row's line.
-void AppendCsvRow(std::span<const dbmodel::RowField> fields, std::span<const dbmodel::Cell> cells,
+void AppendCsvRow(std::span<const dao::RowField> fields, std::span<const dao::Cell> cells,
                   std::string& out);
 
 // A Date/Time value: days since 1899-12-30, the fraction the time of day

@@ -11,7 +11,7 @@
 #include <emmintrin.h>
 #endif
 
-#include "dao/file_path.h"
+#include "text/utf8.h"
 
 namespace jetstruct::dump {
 
@@ -67,7 +67,7 @@ constexpr ShortValue kArrayOpening{"[", 1};
 
 void AppendJsonString(std::string& out, std::u16string_view text) {
   out += '"';
-  for (const char c : dbmodel::Utf8Path(text)) {
+  for (const char c : text::Utf8Text(text)) {
     switch (c) {
       case '"': out += "\\\""; continue;
       case '\\': out += "\\\\"; continue;

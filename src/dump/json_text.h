@@ -15,7 +15,7 @@ namespace jetstruct::dump {
 // `text` as a JSON string, quotes included, appended to `out`. Quotes,
 // backslashes and the control characters U+0000 to U+001F are escaped
 // (\b \f \n \r \t, the others as \u00XX); every other character is
-// written in UTF-8 as the file-system path of a name is (dao/file_path.h):
+// written in UTF-8 as the file-system path of a name is (text/utf8.h):
 // a surrogate pair as its character, and a surrogate without its partner,
 // which UTF-8 cannot carry, as U+FFFD. The output is always valid UTF-8.
 void AppendJsonString(std::string& out, std::u16string_view text);

@@ -11,8 +11,9 @@
 #include <string_view>
 
 #include "base/failure_catalogue.h"
-#include "dao/file_path.h"
+#include "dao/engine.h"
 #include "dao/table_rows.h"
+#include "dbmodel/model.h"
 #include "dump/csv_text.h"
 #include "dump/file_name.h"
 #include "dump/sql_script.h"
@@ -20,8 +21,8 @@
 #include "gateway/form_input.h"
 #include "gateway/request.h"
 #include "gateway/request_environment.h"
-#include "report/dbmodel/model.h"
 #include "report/report.h"
+#include "text/utf8.h"
 
 namespace jetstruct::dump {
 namespace {
@@ -101,10 +102,10 @@ std::string_view SourceFileOf(std::string_view path) {
 
 // The failure's line; for damage, a second line with where it was found:
 // the page of the file, when the check knew it, and the check that failed.
-int Fail(const Failure& failure) {
-  std::string lines = "jetstruct-dump: " + dbmodel::Utf8Path(failure.description()) + " (error " +
+int Fail(const base::Failure& failure) {
+  std::string lines = "jetstruct-dump: " + text::Utf8Text(failure.description()) + " (error " +
                       std::to_string(failure.number()) + ")\n";
-  if (failure.number() == FailureNumber(FailureKind::kCorruptDatabase)) {
+  if (failure.number() == base::FailureNumber(base::FailureKind::kCorruptDatabase)) {
     lines += "jetstruct-dump: damage found";
     if (failure.file_page()) lines += " on page " + std::to_string(*failure.file_page());
     lines += " by the check in ";
@@ -120,9 +121,10 @@ int Fail(const Failure& failure) {
 int WriteJson(const char* file) {
   std::optional<JsonText> json;
   try {
-    json = StructureJson(*dbmodel::DBEngine().Workspaces()->Item(0)->OpenDatabase(NameFromArgument(file)));
+    json =
+        StructureJson(*dao::DBEngine().Workspaces()->Item(0)->OpenDatabase(NameFromArgument(file)));
   } catch (...) {
-    return Fail(CurrentFailure());
+    return Fail(base::CurrentFailure());
   }
   if (WriteAll(STDOUT_FILENO, json->Finish())) return 0;
   const std::string line = "jetstruct-dump: standard output: the JSON could not be written (error " +
@@ -142,14 +144,15 @@ int WriteSql(SqlDialect dialect, const char* file) {
     pending.clear();
   };
   try {
-    const auto database = dbmodel::DBEngine().Workspaces()->Item(0)->OpenDatabase(NameFromArgument(file));
+    const auto database =
+        dao::DBEngine().Workspaces()->Item(0)->OpenDatabase(NameFromArgument(file));
     WriteSqlScript(*database, dialect, [&](std::string_view piece) {
       pending += piece;
       if (pending.size() >= kFlushAt) flush();
     });
   } catch (...) {
     flush();
-    return Fail(CurrentFailure());
+    return Fail(base::CurrentFailure());
   }
   flush();
   if (written) return 0;
@@ -167,13 +170,13 @@ int WritePage(const char* file) {
   try {
     name = NameFromArgument(file);
   } catch (...) {
-    return Fail(CurrentFailure());
+    return Fail(base::CurrentFailure());
   }
-  const std::optional<Failure> failure = gateway::RunTrapped([&name] {
+  const std::optional<base::Failure> failure = gateway::RunTrapped([&name] {
     gateway::UseStandardHandles();
     gateway::FormFieldTable.assign(1, gateway::FormField{});
     gateway::FormFieldTable.push_back({u"dbname", std::move(name)});
-    report::ReportDatabaseStructure(dbmodel::DBEngine());
+    report::ReportDatabaseStructure(dao::DBEngine());
   });
   return failure ? Fail(*failure) : 0;
 }
@@ -186,7 +189,7 @@ class CsvOutput {
   // Writes what is gathered once it is large, or always with `all`.
   void Flush(bool all = false) {
     if (text_.size() < kFlushAt && !all) return;
-    if (!WriteAll(fd_, text_)) Raise(FailureKind::kCannotOpen, u"standard output");
+    if (!WriteAll(fd_, text_)) base::Raise(base::FailureKind::kCannotOpen, u"standard output");
     text_.clear();
   }
 
@@ -200,13 +203,13 @@ class CsvOutput {
 // at most a few times a second; nothing when standard error is no terminal.
 class Progress {
  public:
-  Progress(const dbmodel::TableRows& rows, size_t table, std::string_view pass)
+  Progress(const dao::TableRows& rows, size_t table, std::string_view pass)
       : shown_(isatty(STDERR_FILENO) == 1) {
     if (!shown_) return;
     // Appended piece by piece: g++ 12 warns falsely (-Wrestrict) about the
     // same made with operator+.
     label_ = '\r';
-    label_ += dbmodel::Utf8Path(rows.Name(table));
+    label_ += text::Utf8Text(rows.Name(table));
     label_ += " (";
     label_ += pass;
     label_ += "): ";
@@ -237,17 +240,17 @@ class Progress {
 
 // Reads every row of the table as the writing pass will, writing nothing:
 // damage anywhere in it raises before any output is made.
-void CheckTable(const dbmodel::TableRows& rows, size_t table) {
+void CheckTable(const dao::TableRows& rows, size_t table) {
   Progress progress(rows, table, "checking");
-  rows.Visit(table, [&](std::span<const dbmodel::Cell>) { progress.Row(); });
+  rows.Visit(table, [&](std::span<const dao::Cell>) { progress.Row(); });
 }
 
-void WriteTable(const dbmodel::TableRows& rows, size_t table, int fd) {
-  const std::vector<dbmodel::RowField> fields = rows.Fields(table);
+void WriteTable(const dao::TableRows& rows, size_t table, int fd) {
+  const std::vector<dao::RowField> fields = rows.Fields(table);
   CsvOutput output(fd);
   AppendCsvHeader(fields, output.text());
   Progress progress(rows, table, "writing");
-  rows.Visit(table, [&](std::span<const dbmodel::Cell> cells) {
+  rows.Visit(table, [&](std::span<const dao::Cell> cells) {
     AppendCsvRow(fields, cells, output.text());
     output.Flush();
     progress.Row();
@@ -257,12 +260,12 @@ void WriteTable(const dbmodel::TableRows& rows, size_t table, int fd) {
 
 int WriteCsv(const char* file, const char* table_name) {
   try {
-    const dbmodel::TableRows rows(NameFromArgument(file));
+    const dao::TableRows rows(NameFromArgument(file));
     const size_t table = rows.Find(NameFromArgument(table_name));
     CheckTable(rows, table);
     WriteTable(rows, table, STDOUT_FILENO);
   } catch (...) {
-    return Fail(CurrentFailure());
+    return Fail(base::CurrentFailure());
   }
   return 0;
 }
@@ -270,23 +273,23 @@ int WriteCsv(const char* file, const char* table_name) {
 // Every local table into DIR, all checked before the first file is made.
 int WriteCsvFolder(const char* folder, const char* file) {
   try {
-    const dbmodel::TableRows rows(NameFromArgument(file));
+    const dao::TableRows rows(NameFromArgument(file));
     const std::vector<size_t> tables = rows.LocalTables();
     for (const size_t table : tables) CheckTable(rows, table);
     for (const size_t table : tables) {
       const std::string path = std::string(folder) + "/" + CsvFileName(rows.Name(table));
       const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-      if (fd < 0) Raise(FailureKind::kCannotOpen, NameFromArgument(path));
+      if (fd < 0) base::Raise(base::FailureKind::kCannotOpen, NameFromArgument(path));
       try {
         WriteTable(rows, table, fd);
       } catch (...) {
         close(fd);
         throw;
       }
-      if (close(fd) != 0) Raise(FailureKind::kCannotOpen, NameFromArgument(path));
+      if (close(fd) != 0) base::Raise(base::FailureKind::kCannotOpen, NameFromArgument(path));
     }
   } catch (...) {
-    return Fail(CurrentFailure());
+    return Fail(base::CurrentFailure());
   }
   return 0;
 }

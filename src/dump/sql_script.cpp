@@ -10,9 +10,9 @@
 #include <vector>
 
 #include "dao/dao_values.h"
-#include "dao/file_path.h"
 #include "report/value_forms.h"
 #include "text/locale_text.h"
+#include "text/utf8.h"
 
 namespace jetstruct::dump {
 namespace {
@@ -39,7 +39,7 @@ enum FieldType : int16_t {
   kVarBinary = 17,
   kDecimal = 20,
   kDateTimeExtended = 26,
-  kFirstComplex = dbmodel::kDbAttachment,  // 101 ... 109
+  kFirstComplex = dao::kDbAttachment,  // 101 ... 109
   kLastComplex = 109,
 };
 
@@ -131,7 +131,7 @@ constexpr Dialect kPostgresqlDialect{
     .keeps_nul = false,
 };
 
-std::string Utf8(std::u16string_view text) { return dbmodel::Utf8Path(text); }
+std::string Utf8(std::u16string_view text) { return text::Utf8Text(text); }
 
 std::string Quoted(std::u16string_view name) {
   std::string quoted = "\"";
@@ -373,9 +373,9 @@ class ScriptWriter {
       Text name = tabledef->Name();
       position_of.emplace(NameKey(name), i);
       const int32_t attributes = tabledef->Attributes();
-      if ((attributes & dbmodel::kDbSystemObject) != 0 || name.starts_with(u"MSysNavPane")) continue;
+      if ((attributes & dao::kDbSystemObject) != 0 || name.starts_with(u"MSysNavPane")) continue;
       Text connect = tabledef->Connect();
-      if (!connect.empty() || (attributes & (dbmodel::kDbAttachedTable | dbmodel::kDbAttachedOdbc)) != 0) {
+      if (!connect.empty() || (attributes & (dao::kDbAttachedTable | dao::kDbAttachedOdbc)) != 0) {
         linked_.push_back({std::move(name), std::move(connect), tabledef->SourceTableName()});
         continue;
       }
@@ -421,7 +421,7 @@ class ScriptWriter {
     column.precision = field.Precision();
     column.scale = field.Scale();
     column.required = field.Required() != 0;
-    column.autonumber = (field.Attributes() & dbmodel::kDbAutoIncrField) != 0;
+    column.autonumber = (field.Attributes() & dao::kDbAutoIncrField) != 0;
     column.default_value = field.DefaultValue();
     return column;
   }
@@ -443,7 +443,7 @@ class ScriptWriter {
         const auto column = table.column_at.find(NameKey(field->Name()));
         if (column == table.column_at.end()) continue;  // not a column of the copy
         shape.columns.push_back(column->second);
-        shape.descending.push_back((field->Attributes() & dbmodel::kDbDescending) != 0);
+        shape.descending.push_back((field->Attributes() & dao::kDbDescending) != 0);
         if (required) table.columns[column->second].required = true;
       }
       if (shape.columns.empty()) continue;
@@ -462,7 +462,7 @@ class ScriptWriter {
     static constexpr std::array kAttachmentColumns = {u"FileName"sv, u"FileType"sv, u"FileURL"sv,
                                                       u"FileTimeStamp"sv, u"FileData"sv};
     const ColumnShape& owner = tables_[parent].columns[column];
-    const bool attachment = owner.type == dbmodel::kDbAttachment;
+    const bool attachment = owner.type == dao::kDbAttachment;
     Text name = tables_[parent].name + u'.' + owner.name;
     ColumnShape id;
     id.name = owner.name;
@@ -554,8 +554,8 @@ class ScriptWriter {
     // The rows issue adds here: a relation whose rows in the file break it
     // stays a comment, noted on standard error.
     key.name = std::move(relation.name);
-    key.cascade_updates = (relation.attributes & dbmodel::kDbRelationUpdateCascade) != 0;
-    key.cascade_deletes = (relation.attributes & dbmodel::kDbRelationDeleteCascade) != 0;
+    key.cascade_updates = (relation.attributes & dao::kDbRelationUpdateCascade) != 0;
+    key.cascade_deletes = (relation.attributes & dao::kDbRelationDeleteCascade) != 0;
     for (const size_t c : key.parent_columns) tables_[key.parent].columns[c].text_key = true;
     for (const size_t c : key.columns) tables_[child->second].columns[c].text_key = true;
     tables_[child->second].foreign_keys.push_back(keys_.size());
@@ -678,7 +678,9 @@ class ScriptWriter {
       std::string operator()(float n) const { return std::to_string(n); }
       std::string operator()(double n) const { return std::to_string(n); }
       std::string operator()(bool truth) const { return truth ? "True" : "False"; }
-      std::string operator()(dbmodel::DateTime date) const { return std::string(platform::IsoDateTimeText(date.days).view()); }
+      std::string operator()(dbmodel::DateTime date) const {
+        return std::string(text::IsoDateTimeText(date.days).view());
+      }
     };
     return std::visit(Form{}, value);
   }

@@ -8,7 +8,7 @@
 #include <optional>
 #include <string_view>
 
-#include "report/dbmodel/model.h"
+#include "dbmodel/model.h"
 
 namespace jetstruct::dump {
 

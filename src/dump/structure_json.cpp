@@ -42,7 +42,7 @@ class StructureWriter {
 
   void Truth(const JsonKey& key, dbmodel::Truth truth) { json_.Truth(key, truth != 0); }
   void Date(const JsonKey& key, dbmodel::DateTime date) {
-    json_.QuotedAscii(key, platform::IsoDateTimeText(date.days));
+    json_.QuotedAscii(key, text::IsoDateTimeText(date.days));
   }
   void Connect(std::u16string_view connect) { json_.String("Connect", report::ConnectText(connect)); }
 

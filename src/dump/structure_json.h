@@ -5,8 +5,8 @@
 
 #include <string>
 
+#include "dbmodel/model.h"
 #include "dump/json_text.h"
-#include "report/dbmodel/model.h"
 
 namespace jetstruct::dump {
 

@@ -50,7 +50,7 @@ void AwaitInput(std::chrono::milliseconds idle_limit, Clock::time_point deadline
     pollfd input{.fd = StdInHandle, .events = POLLIN, .revents = 0};
     const int ready = poll(&input, 1, static_cast<int>(std::max<int64_t>(left.count(), 0)));
     if (ready > 0) return;
-    if (ready == 0) Raise(FailureKind::kDeviceIoError);
+    if (ready == 0) base::Raise(base::FailureKind::kDeviceIoError);
     if (errno != EINTR) return;
   }
 }
@@ -109,11 +109,11 @@ int HexDigit(char16_t c) {
 // as a hexadecimal number; the type-mismatch failure when they are not one.
 unsigned HexByte(std::u16string_view text, size_t at) {
   const std::u16string_view digits = text.substr(std::min(at, text.size()), 2);
-  if (digits.empty()) Raise(FailureKind::kTypeMismatch);
+  if (digits.empty()) base::Raise(base::FailureKind::kTypeMismatch);
   unsigned value = 0;
   for (const char16_t c : digits) {
     const int digit = HexDigit(c);
-    if (digit < 0) Raise(FailureKind::kTypeMismatch);
+    if (digit < 0) base::Raise(base::FailureKind::kTypeMismatch);
     value = value * 16 + static_cast<unsigned>(digit);
   }
   return value;
@@ -122,18 +122,18 @@ unsigned HexByte(std::u16string_view text, size_t at) {
 // The character of a one- or two-byte cp932 code; a code that cp932 does
 // not assign is an invalid argument.
 char16_t CharacterOf(unsigned code) {
-  const auto c = platform::Cp932Character(static_cast<uint16_t>(code));
-  if (!c) Raise(FailureKind::kInvalidArgument);
+  const auto c = text::Cp932Character(static_cast<uint16_t>(code));
+  if (!c) base::Raise(base::FailureKind::kInvalidArgument);
   return *c;
 }
 
 // The byte of a literal trail character: it must be a one-byte character
 // (not the stand-in of an unassigned byte).
 unsigned LiteralTrail(char16_t c) {
-  const std::string bytes = platform::EncodeCp932(std::u16string_view(&c, 1));
+  const std::string bytes = text::EncodeCp932(std::u16string_view(&c, 1));
   if (bytes.size() != 1 || (bytes[0] == '?' && c != u'?') ||
-      !platform::Cp932Character(static_cast<unsigned char>(bytes[0]))) {
-    Raise(FailureKind::kInvalidArgument);
+      !text::Cp932Character(static_cast<unsigned char>(bytes[0]))) {
+    base::Raise(base::FailureKind::kInvalidArgument);
   }
   return static_cast<unsigned char>(bytes[0]);
 }
@@ -152,7 +152,7 @@ std::u16string DecodeEscapes(std::u16string_view text) {
   size_t pos = 0;
   auto advance = [&pos](size_t consumed) {
     pos += consumed;
-    if (pos >= static_cast<size_t>(kCounterLimit)) Raise(FailureKind::kOverflow);
+    if (pos >= static_cast<size_t>(kCounterLimit)) base::Raise(base::FailureKind::kOverflow);
   };
   while (pos < n) {
     const char16_t c = text[pos];
@@ -172,7 +172,7 @@ std::u16string DecodeEscapes(std::u16string_view text) {
           result.push_back(CharacterOf(v << 8 | HexByte(text, pos + 4)));
           advance(6);
         } else {
-          if (pos + 3 >= n) Raise(FailureKind::kInvalidArgument);
+          if (pos + 3 >= n) base::Raise(base::FailureKind::kInvalidArgument);
           result.push_back(CharacterOf(v << 8 | LiteralTrail(text[pos + 3])));
           advance(4);
         }
@@ -181,7 +181,7 @@ std::u16string DecodeEscapes(std::u16string_view text) {
         const std::u16string_view ahead = text.substr(std::min(pos + 3, n), 3);
         const bool joined = ahead == u"%DE" || ahead == u"%DF";
         if (joined) piece.push_back(ahead == u"%DE" ? u'\uFF9E' : u'\uFF9F');
-        result += platform::ToFullWidth(piece);
+        result += text::ToFullWidth(piece);
         advance(joined ? 6 : 3);
       }
     }
@@ -194,7 +194,8 @@ std::u16string DecodeEscapes(std::u16string_view text) {
 std::u16string DecodeFormText(std::u16string_view raw) {
   const bool escaped = raw.find(u'%') != std::u16string_view::npos;
   // Checked before the copy, so that a long text is never held twice.
-  if (escaped && raw.size() > static_cast<size_t>(kCounterLimit)) Raise(FailureKind::kOverflow);
+  if (escaped && raw.size() > static_cast<size_t>(kCounterLimit))
+    base::Raise(base::FailureKind::kOverflow);
   std::u16string text(raw);
   std::replace(text.begin(), text.end(), u'+', u' ');
   if (!escaped) return text;
@@ -204,10 +205,10 @@ std::u16string DecodeFormText(std::u16string_view raw) {
 void ReadFormInput(BodyLimits limits) {
   const RequestEnvironmentRecord& env = RequestEnvironment;
   if (env.REQUEST_METHOD == u"POST") {
-    if (env.ContentLength < 0) Raise(FailureKind::kInvalidArgument);
+    if (env.ContentLength < 0) base::Raise(base::FailureKind::kInvalidArgument);
     // The bytes go as soon as their characters exist: a temporary.
     if (env.ContentLength > 0) {
-      FormInputText = platform::DecodeCp932(ReadBody(env.ContentLength, limits));
+      FormInputText = text::DecodeCp932(ReadBody(env.ContentLength, limits));
     }
     if (ContainsIgnoringCase(env.CONTENT_TYPE, u"www-form-urlencoded")) {
       AddFormFields(FormInputText);
@@ -241,7 +242,8 @@ namespace {
 // Calls `visit` with the value of every field of that name, in slot order.
 template <typename Visit>
 void VisitFormValues(std::u16string_view name, Visit visit) {
-  if (FormFieldTable.size() > static_cast<size_t>(kCounterLimit)) Raise(FailureKind::kOverflow);
+  if (FormFieldTable.size() > static_cast<size_t>(kCounterLimit))
+    base::Raise(base::FailureKind::kOverflow);
   for (size_t slot = 1; slot < FormFieldTable.size(); ++slot) {
     const FormField& field = FormFieldTable[slot];
     if (EqualIgnoringCase(name, field.Name)) visit(field.Value);

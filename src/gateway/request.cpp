@@ -31,7 +31,7 @@ void Attempt(Step step) noexcept {
 
 }  // namespace
 
-std::u16string ComposeErrorText(const Failure& failure) {
+std::u16string ComposeErrorText(const base::Failure& failure) {
   const int32_t number = failure.number();
   // Digits of the magnitude, built from the last; the magnitude of INT32_MIN
   // fits an unsigned 32-bit number.
@@ -66,15 +66,15 @@ void WriteErrorPage() noexcept {
   }
 }
 
-Failure RecordFailure() noexcept {
+base::Failure RecordFailure() noexcept {
   try {
-    Failure failure = CurrentFailure();
+    base::Failure failure = base::CurrentFailure();
     ErrorText = ComposeErrorText(failure);
     WriteErrorPage();
     return failure;
   } catch (...) {
     // Memory is exhausted: an empty description needs none.
-    return Failure(FailureNumber(FailureKind::kOutOfMemory), {});
+    return base::Failure(base::FailureNumber(base::FailureKind::kOutOfMemory), {});
   }
 }
 

@@ -23,12 +23,12 @@ using ReportStage = void (*)();
 // exception being handled, writes the internal-error page and returns the
 // failure. Should memory run out on the way, nothing more is written and
 // the out-of-memory failure is returned without its description.
-Failure RecordFailure() noexcept;
+base::Failure RecordFailure() noexcept;
 
 // Runs `stage` under the trap: nothing when it runs through, else what
 // RecordFailure gives. The lines already written stay.
 template <typename Stage>
-std::optional<Failure> RunTrapped(Stage stage) {
+std::optional<base::Failure> RunTrapped(Stage stage) {
   try {
     stage();
     return std::nullopt;
@@ -41,7 +41,7 @@ std::optional<Failure> RunTrapped(Stage stage) {
 extern std::u16string ErrorText;
 // The ErrorText of `failure`: the number after a blank when it is 0 or more,
 // after "-" when negative.
-std::u16string ComposeErrorText(const Failure& failure);
+std::u16string ComposeErrorText(const base::Failure& failure);
 // Rewinds standard output, writes the internal-error page and cuts the
 // output off behind it. A step that fails is skipped; nothing escapes.
 void WriteErrorPage() noexcept;

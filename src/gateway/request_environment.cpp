@@ -47,7 +47,7 @@ int32_t RadixNumber(std::u16string_view digits, int radix) {
     const int digit = DigitValue(c, radix);
     if (digit < 0) break;
     value = value * radix + digit;
-    if (value > std::numeric_limits<int32_t>::max()) Raise(FailureKind::kOverflow);
+    if (value > std::numeric_limits<int32_t>::max()) base::Raise(base::FailureKind::kOverflow);
   }
   return static_cast<int32_t>(value);
 }
@@ -109,7 +109,7 @@ int32_t RoundHalfToEven(const DecimalNumber& number) {
   // How many digits stand before the decimal point; eleven or more make at
   // least 10^10, out of range.
   const int64_t whole = size + number.exponent;
-  if (whole > 10) Raise(FailureKind::kOverflow);
+  if (whole > 10) base::Raise(base::FailureKind::kOverflow);
   int64_t magnitude = 0;
   for (int64_t k = 0; k < whole; ++k) magnitude = magnitude * 10 + (k < size ? digits[k] - '0' : 0);
   // The fraction against one half: its first digit, then whether anything follows.
@@ -122,7 +122,7 @@ int32_t RoundHalfToEven(const DecimalNumber& number) {
   if (up) ++magnitude;
   const int64_t limit = number.negative ? -int64_t{std::numeric_limits<int32_t>::min()}
                                         : int64_t{std::numeric_limits<int32_t>::max()};
-  if (magnitude > limit) Raise(FailureKind::kOverflow);
+  if (magnitude > limit) base::Raise(base::FailureKind::kOverflow);
   return static_cast<int32_t>(number.negative ? -magnitude : magnitude);
 }
 
@@ -183,7 +183,7 @@ void CaptureEnvironment() {
   // getenv finds the first entry of a name set twice.
   for (const CapturedVariable& variable : kCapturedVariables) {
     const char* const value = std::getenv(variable.name);
-    env.*variable.field = value != nullptr ? platform::DecodeCp932(value) : std::u16string();
+    env.*variable.field = value != nullptr ? text::DecodeCp932(value) : std::u16string();
   }
   env.ContentLength = ContentLengthFromText(env.CONTENT_LENGTH);
   FormFieldTable.assign(1, FormField{});

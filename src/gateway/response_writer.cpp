@@ -67,7 +67,7 @@ constexpr size_t kLongestLine = static_cast<size_t>(std::numeric_limits<int32_t>
 
 // Ends the `size` bytes at `line` with CR LF and hands them over at once.
 void WriteEncodedLine(char* line, size_t size) {
-  if (size > kLongestLine) Raise(FailureKind::kOverflow);
+  if (size > kLongestLine) base::Raise(base::FailureKind::kOverflow);
   line[size] = '\r';
   line[size + 1] = '\n';
   line_sink->TakeLine(std::string_view(line, size + 2));
@@ -75,11 +75,12 @@ void WriteEncodedLine(char* line, size_t size) {
 
 void WriteEscapedPieces(std::string_view label, std::u16string_view text,
                         std::u16string_view tail) {
-  if (label.size() + text.size() + tail.size() > kLongestLine) Raise(FailureKind::kOverflow);
+  if (label.size() + text.size() + tail.size() > kLongestLine)
+    base::Raise(base::FailureKind::kOverflow);
   char* const bytes = LineRoom(label.size() + 6 * text.size() + 2 * tail.size() + 2);
   char* const escaped = Append(bytes, label);
-  char* const after = escaped + platform::EncodeCp932Into<platform::Markup::kEscaped>(text, escaped);
-  const size_t tail_size = tail.empty() ? 0 : platform::EncodeCp932Into(tail, after);
+  char* const after = escaped + text::EncodeCp932Into<text::Markup::kEscaped>(text, escaped);
+  const size_t tail_size = tail.empty() ? 0 : text::EncodeCp932Into(tail, after);
   WriteEncodedLine(bytes, static_cast<size_t>(after - bytes) + tail_size);
 }
 
@@ -90,19 +91,19 @@ void UseLineSink(LineSink& sink) { line_sink = &sink; }
 LineSink& StandardOutputSink() { return standard_output; }
 
 void WriteLine(std::u16string_view line) {
-  if (line.size() > kLongestLine) Raise(FailureKind::kOverflow);
+  if (line.size() > kLongestLine) base::Raise(base::FailureKind::kOverflow);
   char* const bytes = LineRoom(2 * line.size() + 2);
-  WriteEncodedLine(bytes, platform::EncodeCp932Into(line, bytes));
+  WriteEncodedLine(bytes, text::EncodeCp932Into(line, bytes));
 }
 
 void WriteLine(std::string_view line) {
-  if (line.size() > kLongestLine) Raise(FailureKind::kOverflow);
+  if (line.size() > kLongestLine) base::Raise(base::FailureKind::kOverflow);
   char* const bytes = LineRoom(line.size() + 2);
   WriteEncodedLine(bytes, static_cast<size_t>(Append(bytes, line) - bytes));
 }
 
-void WriteAsciiLine(std::string_view label, const platform::AsciiText& ascii) {
-  if (label.size() + ascii.size() > kLongestLine) Raise(FailureKind::kOverflow);
+void WriteAsciiLine(std::string_view label, const text::AsciiText& ascii) {
+  if (label.size() + ascii.size() > kLongestLine) base::Raise(base::FailureKind::kOverflow);
   char* const bytes = LineRoom(label.size() + ascii.size() + 2);
   WriteEncodedLine(bytes, static_cast<size_t>(Append(Append(bytes, label), ascii) - bytes));
 }
@@ -143,7 +144,7 @@ std::u16string EscapeHtml(std::u16string_view text) {
   std::u16string escaped;
   escaped.reserve(text.size());
   for (const char16_t c : text) {
-    const std::string_view reference = platform::MarkupReference(c);
+    const std::string_view reference = text::MarkupReference(c);
     if (reference.empty()) {
       escaped.push_back(c);
     } else {

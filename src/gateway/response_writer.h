@@ -38,7 +38,7 @@ void WriteEscapedLine(std::string_view label, std::u16string_view text, std::u16
 void WriteEscapedLine(std::string_view label, std::u16string_view text);
 // One line: `label` and then `ascii`, the form of a number, a date or a
 // truth value (nothing to escape), both as they stand.
-void WriteAsciiLine(std::string_view label, const platform::AsciiText& ascii);
+void WriteAsciiLine(std::string_view label, const text::AsciiText& ascii);
 // The CGI header lines, the HTML head titled `title` (escaped here) and the
 // opening of the body.
 void WritePageHead(std::u16string_view title);

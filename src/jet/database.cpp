@@ -149,9 +149,10 @@ uint32_t DecryptJet2Header(std::span<uint8_t> head, const std::u16string& db) {
   ByteReader header(head, db);
   if (Jet2HeaderOf(header) != Jet2Header::kPlain) {
     const bool marked = header.Fits(kJet2MarkOffset, 4) && header.Chars(kJet2MarkOffset, 4) == kJet2Mark;
-    Raise(marked ? FailureKind::kUnrecognizedFormat : FailureKind::kCannotDecrypt, db);
+    base::Raise(marked ? base::FailureKind::kUnrecognizedFormat : base::FailureKind::kCannotDecrypt,
+                db);
   }
-  if (!header.Fits(kJet2DatabaseKeyOffset, 4)) Raise(FailureKind::kCorruptDatabase, db);
+  if (!header.Fits(kJet2DatabaseKeyOffset, 4)) base::Raise(base::FailureKind::kCorruptDatabase, db);
   return kJet2EncryptionKey ^ header.U32(kJet2DatabaseKeyOffset);
 }
 
@@ -161,8 +162,8 @@ std::unique_ptr<State> OpenState(std::unique_ptr<ByteSource> source, std::u16str
   const std::u16string& db = state->name;
 
   std::vector<uint8_t> head(std::min<uint64_t>(source->size(), kJet2PageSize));
-  if (head.size() < 0x80) Raise(FailureKind::kUnrecognizedFormat, db);
-  if (!source->Read(0, head)) Raise(FailureKind::kCannotOpen, db);
+  if (head.size() < 0x80) base::Raise(base::FailureKind::kUnrecognizedFormat, db);
+  if (!source->Read(0, head)) base::Raise(base::FailureKind::kCannotOpen, db);
   ByteReader probe(head, db, 0);
   const Jet2Header jet2 = Jet2HeaderOf(probe);
   if (jet2 != Jet2Header::kNone) {
@@ -188,7 +189,8 @@ std::unique_ptr<State> OpenState(std::unique_ptr<ByteSource> source, std::u16str
   std::string_view signature = probe.Chars(0x04, 16);
   bool ace = signature == kAceSignature;
   bool jet = signature == kJetSignature || signature == kWorkgroupSignature;
-  if (probe.U32(0) != 0x100 || !(ace || jet)) Raise(FailureKind::kUnrecognizedFormat, db);
+  if (probe.U32(0) != 0x100 || !(ace || jet))
+    base::Raise(base::FailureKind::kUnrecognizedFormat, db);
   uint8_t version = probe.U8(0x14);
   HeaderFacts& facts = state->header;
   facts.version_byte = version;
@@ -202,13 +204,13 @@ std::unique_ptr<State> OpenState(std::unique_ptr<ByteSource> source, std::u16str
     facts.format = Format::kAce;
     state->format = &AceFormat();
   } else {
-    Raise(FailureKind::kUnrecognizedFormat, db);
+    base::Raise(base::FailureKind::kUnrecognizedFormat, db);
   }
   const FormatTable& format = *state->format;
 
   std::vector<uint8_t> page(format.page_size);
-  if (source->size() < page.size()) Raise(FailureKind::kCorruptDatabase, db);
-  if (!source->Read(0, page)) Raise(FailureKind::kCannotOpen, db);
+  if (source->size() < page.size()) base::Raise(base::FailureKind::kCorruptDatabase, db);
+  if (!source->Read(0, page)) base::Raise(base::FailureKind::kCannotOpen, db);
   ApplyRc4(kHeaderMaskKey, std::span(page).subspan(kHeaderMaskStart, format.header_mask_length));
   ByteReader header(page, db, 0);
 
@@ -226,12 +228,12 @@ std::unique_ptr<State> OpenState(std::unique_ptr<ByteSource> source, std::u16str
     for (size_t i = 0; i < password.size(); ++i) password[i] ^= mask[i % 4];
   }
   facts.password_set = !ZeroBytes(password);
-  if (facts.password_set) Raise(FailureKind::kInvalidPassword, db);
+  if (facts.password_set) base::Raise(base::FailureKind::kInvalidPassword, db);
   const bool office_encrypted = format.header_encryption_description != 0 &&
                                 header.U16(format.header_encryption_description) != 0;
   if (office_encrypted || (facts.page_key != 0 && !format.page_key_is_rc4)) {
     // Encrypted under a password: without one nothing can decrypt it.
-    Raise(FailureKind::kCannotDecrypt, db);
+    base::Raise(base::FailureKind::kCannotDecrypt, db);
   }
 
   uint16_t text_code_page = facts.code_page != 0 ? facts.code_page
@@ -260,37 +262,38 @@ bool IsFolder(const std::string& path) {
 // The failure of an open of `path` that the system refused with `error`.
 // Only the kind is chosen here: the caller raises it, so that the failure
 // leaves no frame and nothing to release between the open and the trap.
-FailureKind OpenFailureKind(int error, const std::string& path) {
+base::FailureKind OpenFailureKind(int error, const std::string& path) {
   switch (error) {
     case ENOENT:
-      return IsFolder(FolderOf(path)) ? FailureKind::kFileNotFound : FailureKind::kInvalidPath;
+      return IsFolder(FolderOf(path)) ? base::FailureKind::kFileNotFound
+                                      : base::FailureKind::kInvalidPath;
     case ENOTDIR:
     case ENAMETOOLONG:
     case ELOOP:
-      return FailureKind::kInvalidPath;
+      return base::FailureKind::kInvalidPath;
     default:
-      return FailureKind::kCannotOpen;
+      return base::FailureKind::kCannotOpen;
   }
 }
 
 }  // namespace
 
 Database Database::Open(const std::string& path, std::u16string_view name) {
-  if (path.empty()) Raise(FailureKind::kFileNotFound, name);
-  if (path.find('\0') != std::string::npos) Raise(FailureKind::kInvalidPath, name);
+  if (path.empty()) base::Raise(base::FailureKind::kFileNotFound, name);
+  if (path.find('\0') != std::string::npos) base::Raise(base::FailureKind::kInvalidPath, name);
   struct stat st;
-  if (::stat(path.c_str(), &st) != 0) Raise(OpenFailureKind(errno, path), name);
-  if (!S_ISREG(st.st_mode)) Raise(FailureKind::kCannotOpen, name);
+  if (::stat(path.c_str(), &st) != 0) base::Raise(OpenFailureKind(errno, path), name);
+  if (!S_ISREG(st.st_mode)) base::Raise(base::FailureKind::kCannotOpen, name);
   // O_NONBLOCK: should the path turn into a FIFO after the check, the open
   // must not wait for a writer.
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
-  if (fd < 0) Raise(OpenFailureKind(errno, path), name);
+  if (fd < 0) base::Raise(OpenFailureKind(errno, path), name);
   return FromFile(fd, name);
 }
 
 Database Database::FromFile(int fd, std::u16string_view name) {
   auto source = std::make_unique<FileSource>(fd);
-  if (!source->regular()) Raise(FailureKind::kCannotOpen, name);
+  if (!source->regular()) base::Raise(base::FailureKind::kCannotOpen, name);
   // Asked of the open file, not of its name, which may lead elsewhere by now.
   const bool writable = ::faccessat(fd, "", W_OK, AT_EMPTY_PATH) == 0;
   std::unique_ptr<State> state = OpenState(std::move(source), std::u16string(name));

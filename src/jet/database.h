@@ -6,14 +6,14 @@
 // Every byte of the file is distrusted: each page number, offset, length and
 // count is checked before use, every walk of pages and chains is bounded and
 // never visits a page twice. Anything the file does not allow raises
-// jetstruct::Failure with a Jet error number and its text (the engine's
+// jetstruct::base::Failure with a Jet error number and its text (the engine's
 // kinds in base/failure_catalogue.h); nothing is read outside the file or a page.
 //
 // Only the pages a request needs are read. Opening reads the header page;
 // the catalog, a table definition or a table's rows are read when asked for.
 // A table's row count comes from its definition, never from its rows.
-#ifndef JETSTRUCT_REPORT_DBMODEL_JET_DATABASE_H_
-#define JETSTRUCT_REPORT_DBMODEL_JET_DATABASE_H_
+#ifndef JETSTRUCT_JET_DATABASE_H_
+#define JETSTRUCT_JET_DATABASE_H_
 
 #include <array>
 #include <cstdint>
@@ -352,4 +352,4 @@ class Database {
 
 }  // namespace jetstruct::jet
 
-#endif  // JETSTRUCT_REPORT_DBMODEL_JET_DATABASE_H_
+#endif  // JETSTRUCT_JET_DATABASE_H_

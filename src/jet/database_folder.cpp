@@ -202,10 +202,11 @@ int DatabaseFolder::OpenBeneath(const std::vector<std::string_view>& parts, int 
 
 Database DatabaseFolder::Open(const std::string& path, std::u16string_view name) const {
   if (!confines_) return Database::Open(path, name);
-  if (fd_ < 0 || path.find('\0') != std::string::npos) Raise(FailureKind::kFileNotFound, name);
+  if (fd_ < 0 || path.find('\0') != std::string::npos)
+    base::Raise(base::FailureKind::kFileNotFound, name);
   const std::string absolute = Absolute(path);
   const std::vector<std::string_view> parts = PartsBelow(absolute);
-  if (parts.empty()) Raise(FailureKind::kFileNotFound, name);
+  if (parts.empty()) base::Raise(base::FailureKind::kFileNotFound, name);
   // Looked at before it is opened for reading, which a device or a FIFO
   // might take as a request of its own; then the file opened must be the
   // one looked at.
@@ -215,13 +216,13 @@ Database DatabaseFolder::Open(const std::string& path, std::u16string_view name)
     const Descriptor found(OpenBeneath(parts, O_PATH));
     regular = found.get() >= 0 && ::fstat(found.get(), &seen) == 0 && S_ISREG(seen.st_mode);
   }
-  if (!regular) Raise(FailureKind::kFileNotFound, name);
+  if (!regular) base::Raise(base::FailureKind::kFileNotFound, name);
   Descriptor file(OpenBeneath(parts, O_RDONLY | O_NOCTTY | O_NONBLOCK));
-  if (file.get() < 0 && errno == EACCES) Raise(FailureKind::kCannotOpen, name);
+  if (file.get() < 0 && errno == EACCES) base::Raise(base::FailureKind::kCannotOpen, name);
   struct stat st;
   if (file.get() < 0 || ::fstat(file.get(), &st) != 0 || st.st_dev != seen.st_dev ||
       st.st_ino != seen.st_ino) {
-    Raise(FailureKind::kFileNotFound, name);
+    base::Raise(base::FailureKind::kFileNotFound, name);
   }
   return Database::FromFile(file.release(), name);
 }

@@ -6,8 +6,8 @@
 // themselves are written down above their decoders. Public, with the
 // constants below, for whatever writes the format and must agree with the
 // reader (the project's Jet writer).
-#ifndef JETSTRUCT_REPORT_DBMODEL_JET_FORMAT_H_
-#define JETSTRUCT_REPORT_DBMODEL_JET_FORMAT_H_
+#ifndef JETSTRUCT_JET_FORMAT_H_
+#define JETSTRUCT_JET_FORMAT_H_
 
 #include <cstddef>
 #include <cstdint>
@@ -243,4 +243,4 @@ inline constexpr uint32_t kJet2RelationshipsTable = 8;  // Access 2.0 only
 
 }  // namespace jetstruct::jet
 
-#endif  // JETSTRUCT_REPORT_DBMODEL_JET_FORMAT_H_
+#endif  // JETSTRUCT_JET_FORMAT_H_

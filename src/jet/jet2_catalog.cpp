@@ -274,7 +274,7 @@ TableDefinition DecodeJet2TableDefinition(const State& state, uint32_t table_id)
   const auto indexes = schema.indexes.find(id);
   static const std::vector<IndexRow> kNoIndexes;
   // A table has a column at least.
-  if (columns == schema.columns.end()) Raise(FailureKind::kCorruptDatabase, state.name);
+  if (columns == schema.columns.end()) base::Raise(base::FailureKind::kCorruptDatabase, state.name);
   return Definition(state, table_id, columns->second,
                     indexes == schema.indexes.end() ? &kNoIndexes : &indexes->second);
 }

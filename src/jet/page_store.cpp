@@ -45,14 +45,14 @@ PageStore::PageStore(std::unique_ptr<ByteSource> source, size_t page_size,
 }
 
 Page PageStore::Read(uint32_t number) const {
-  if (number >= page_count_) Raise(FailureKind::kCorruptDatabase, *database_name_);
+  if (number >= page_count_) base::Raise(base::FailureKind::kCorruptDatabase, *database_name_);
   if (auto it = cache_.find(number); it != cache_.end()) {
     return Page(it->second, page_size_, number, *database_name_);
   }
   auto bytes = std::make_shared_for_overwrite<uint8_t[]>(page_size_);
   std::span<uint8_t> page(bytes.get(), page_size_);
   if (!source_->Read(static_cast<uint64_t>(number) * page_size_, page)) {
-    Raise(FailureKind::kCannotOpen, *database_name_);
+    base::Raise(base::FailureKind::kCannotOpen, *database_name_);
   }
   if (page_key_ && number != 0) {
     ApplyRc4(*page_key_ ^ number, page);

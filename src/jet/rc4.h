@@ -2,8 +2,8 @@
 // mask part of the header page, and with the database key XOR the page
 // number to encrypt the pages of an "encrypted" database (Jet 1/2 with a
 // fixed key XORed in too, and its header page under the fixed key).
-#ifndef JETSTRUCT_REPORT_DBMODEL_JET_RC4_H_
-#define JETSTRUCT_REPORT_DBMODEL_JET_RC4_H_
+#ifndef JETSTRUCT_JET_RC4_H_
+#define JETSTRUCT_JET_RC4_H_
 
 #include <cstdint>
 #include <span>
@@ -17,4 +17,4 @@ void ApplyRc4(uint32_t key, std::span<uint8_t> bytes);
 
 }  // namespace jetstruct::jet
 
-#endif  // JETSTRUCT_REPORT_DBMODEL_JET_RC4_H_
+#endif  // JETSTRUCT_JET_RC4_H_

@@ -1,8 +1,8 @@
 // Which names Jet takes for the same: equal but for the case of ASCII
 // letters. Shared by the reader (column look-ups) and the model (objects,
 // properties, the names of an SQL text).
-#ifndef JETSTRUCT_REPORT_DBMODEL_JET_SAME_NAME_H_
-#define JETSTRUCT_REPORT_DBMODEL_JET_SAME_NAME_H_
+#ifndef JETSTRUCT_JET_SAME_NAME_H_
+#define JETSTRUCT_JET_SAME_NAME_H_
 
 #include <algorithm>
 #include <string_view>
@@ -16,4 +16,4 @@ inline bool SameName(std::u16string_view a, std::u16string_view b) {
 
 }  // namespace jetstruct::jet
 
-#endif  // JETSTRUCT_REPORT_DBMODEL_JET_SAME_NAME_H_
+#endif  // JETSTRUCT_JET_SAME_NAME_H_

@@ -28,7 +28,7 @@ std::vector<uint8_t> JoinDefinitionPages(const State& state, uint32_t first_page
   while (number != 0) {
     if (std::find(seen.begin(), seen.end(), number) != seen.end() ||
         seen.size() == kMaxDefinitionPages) {
-      Raise(FailureKind::kCorruptDatabase, state.name);
+      base::Raise(base::FailureKind::kCorruptDatabase, state.name);
     }
     seen.push_back(number);
     Page page = state.pages->Read(number);

@@ -79,11 +79,11 @@ void DecodeCodePageText(std::span<const uint8_t> bytes, uint16_t code_page, std:
   if (WidenAscii(bytes, out)) return;
   const std::string_view chars(reinterpret_cast<const char*>(bytes.data()), bytes.size());
   if (code_page == 932) {
-    out = platform::DecodeCp932(chars);
+    out = text::DecodeCp932(chars);
     return;
   }
   if (code_page != 1252) {
-    if (auto text = platform::DecodeCodePage(code_page, chars)) {
+    if (auto text = text::DecodeCodePage(code_page, chars)) {
       out = *std::move(text);
       return;
     }

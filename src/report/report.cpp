@@ -47,7 +47,7 @@ void ReportDatabaseStructure(dbmodel::Engine& engine) {
   // A 16-bit unit is at least one byte of UTF-8: a name of more units than
   // the longest file name has is refused before it is copied at all.
   if (gateway::FormValueLength(u"dbname"sv) > dbmodel::kLongestFileName) {
-    Raise(FailureKind::kInvalidFileName);
+    base::Raise(base::FailureKind::kInvalidFileName);
   }
   const std::u16string name = gateway::LookupFormValue(u"dbname"sv);
   // Held until the page foot is written, released on the way out.

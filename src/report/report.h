@@ -2,7 +2,7 @@
 #ifndef JETSTRUCT_REPORT_REPORT_H_
 #define JETSTRUCT_REPORT_REPORT_H_
 
-#include "report/dbmodel/model.h"
+#include "dbmodel/model.h"
 
 namespace jetstruct::report {
 

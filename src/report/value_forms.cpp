@@ -9,14 +9,14 @@ namespace {
 
 // The digits of `value` in base 10 or 16 (upper-case letters), after `sign`.
 template <uint32_t kBase>
-platform::AsciiText DigitsText(std::string_view sign, uint32_t value) {
+text::AsciiText DigitsText(std::string_view sign, uint32_t value) {
   char digits[16];
   int count = 0;
   do {
     digits[count++] = "0123456789ABCDEF"[value % kBase];
     value /= kBase;
   } while (value != 0);
-  platform::AsciiText text;
+  text::AsciiText text;
   for (const char c : sign) text.push_back(c);
   while (count > 0) text.push_back(digits[--count]);
   return text;
@@ -82,30 +82,30 @@ std::u16string ConnectText(std::u16string_view connect) {
   }
 }
 
-platform::AsciiText DecimalText(int32_t value) {
+text::AsciiText DecimalText(int32_t value) {
   // The magnitude of INT32_MIN fits an unsigned 32-bit number.
   if (value >= 0) return DigitsText<10>({}, static_cast<uint32_t>(value));
   return DigitsText<10>("-", 0u - static_cast<uint32_t>(value));
 }
 
-const platform::AsciiText& TruthWord(dbmodel::Truth value) {
-  static constexpr platform::AsciiText kTrueWord(platform::TruthText(true));
-  static constexpr platform::AsciiText kFalseWord(platform::TruthText(false));
+const text::AsciiText& TruthWord(dbmodel::Truth value) {
+  static constexpr text::AsciiText kTrueWord(text::TruthText(true));
+  static constexpr text::AsciiText kFalseWord(text::TruthText(false));
   return value != 0 ? kTrueWord : kFalseWord;
 }
 
-platform::AsciiText HexText(int32_t value) { return DigitsText<16>({}, static_cast<uint32_t>(value)); }
+text::AsciiText HexText(int32_t value) { return DigitsText<16>({}, static_cast<uint32_t>(value)); }
 
-platform::AsciiText DateTimeText(dbmodel::DateTime value) { return platform::DateTimeText(value.days); }
+text::AsciiText DateTimeText(dbmodel::DateTime value) { return text::DateTimeText(value.days); }
 
 std::u16string ValueText(const dbmodel::Variant& value) {
   struct Former {
     std::u16string operator()(const dbmodel::Null&) const { return {}; }
     std::u16string operator()(const dbmodel::Text& text) const { return text; }
     std::u16string operator()(int32_t number) const { return Widened(DecimalText(number)); }
-    std::u16string operator()(float number) const { return Widened(platform::SingleText(number)); }
-    std::u16string operator()(double number) const { return Widened(platform::DoubleText(number)); }
-    std::u16string operator()(bool truth) const { return Widened(platform::TruthText(truth)); }
+    std::u16string operator()(float number) const { return Widened(text::SingleText(number)); }
+    std::u16string operator()(double number) const { return Widened(text::DoubleText(number)); }
+    std::u16string operator()(bool truth) const { return Widened(text::TruthText(truth)); }
     std::u16string operator()(dbmodel::DateTime date) const { return Widened(DateTimeText(date)); }
   };
   return std::visit(Former{}, value);

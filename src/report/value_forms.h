@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "report/dbmodel/model.h"
+#include "dbmodel/model.h"
 #include "text/locale_text.h"
 
 namespace jetstruct::report {
@@ -21,18 +21,18 @@ namespace jetstruct::report {
 std::u16string ConnectText(std::u16string_view connect);
 
 // Decimal digits, led by "-" when negative.
-platform::AsciiText DecimalText(int32_t value);
+text::AsciiText DecimalText(int32_t value);
 
 // "False" for 0; "True" for -1 and, as a truth value's conversion to text
 // does, for every other non-zero value.
-const platform::AsciiText& TruthWord(dbmodel::Truth value);
+const text::AsciiText& TruthWord(dbmodel::Truth value);
 
 // Upper-case hexadecimal of the 32 bits, no leading zeros: a negative
 // value shows all eight digits of its two's complement.
-platform::AsciiText HexText(int32_t value);
+text::AsciiText HexText(int32_t value);
 
 // The locale's date and time (see text/locale_text.h).
-platform::AsciiText DateTimeText(dbmodel::DateTime value);
+text::AsciiText DateTimeText(dbmodel::DateTime value);
 
 // A value of varying type in its standard text form: Null gives the empty
 // text, a text is shown unaltered, numbers, truth values and dates in

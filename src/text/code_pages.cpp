@@ -2,7 +2,7 @@
 
 #include "text/code_page_tables.inc"
 
-namespace jetstruct::platform {
+namespace jetstruct::text {
 namespace {
 
 namespace tables = code_page_tables;
@@ -40,4 +40,4 @@ std::optional<std::u16string> DecodeCodePage(uint16_t code_page, std::string_vie
   return text;
 }
 
-}  // namespace jetstruct::platform
+}  // namespace jetstruct::text

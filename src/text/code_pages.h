@@ -4,15 +4,15 @@
 //
 // The tables come from the C library's converters when the project is
 // built; nothing is opened or loaded at run time.
-#ifndef JETSTRUCT_PLATFORM_CODE_PAGES_H_
-#define JETSTRUCT_PLATFORM_CODE_PAGES_H_
+#ifndef JETSTRUCT_TEXT_CODE_PAGES_H_
+#define JETSTRUCT_TEXT_CODE_PAGES_H_
 
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
 
-namespace jetstruct::platform {
+namespace jetstruct::text {
 
 // The text of `bytes` in `code_page`, one character for each byte, or for
 // each lead byte with its trail. Nothing when the code page is none of
@@ -20,6 +20,6 @@ namespace jetstruct::platform {
 // end with a lead byte.
 std::optional<std::u16string> DecodeCodePage(uint16_t code_page, std::string_view bytes);
 
-}  // namespace jetstruct::platform
+}  // namespace jetstruct::text
 
-#endif  // JETSTRUCT_PLATFORM_CODE_PAGES_H_
+#endif  // JETSTRUCT_TEXT_CODE_PAGES_H_

@@ -8,7 +8,7 @@
 
 #include "text/cp932_table.inc"
 
-namespace jetstruct::platform {
+namespace jetstruct::text {
 namespace {
 
 namespace table = cp932_table;
@@ -178,4 +178,4 @@ std::optional<char16_t> Cp932Character(uint16_t code) {
   return table::kSingle[code];
 }
 
-}  // namespace jetstruct::platform
+}  // namespace jetstruct::text

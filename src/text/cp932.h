@@ -3,15 +3,15 @@
 //
 // The tables come from the C library's CP932 converter when the project is
 // built; nothing is opened or loaded at run time.
-#ifndef JETSTRUCT_PLATFORM_CP932_H_
-#define JETSTRUCT_PLATFORM_CP932_H_
+#ifndef JETSTRUCT_TEXT_CP932_H_
+#define JETSTRUCT_TEXT_CP932_H_
 
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
 
-namespace jetstruct::platform {
+namespace jetstruct::text {
 
 // The character that stands for bytes forming no cp932 character.
 inline constexpr char16_t kUndecodable = u'\uFFFD';
@@ -49,6 +49,6 @@ extern template size_t EncodeCp932Into<Markup::kEscaped>(std::u16string_view tex
 // stand-ins included.
 std::optional<char16_t> Cp932Character(uint16_t code);
 
-}  // namespace jetstruct::platform
+}  // namespace jetstruct::text
 
-#endif  // JETSTRUCT_PLATFORM_CP932_H_
+#endif  // JETSTRUCT_TEXT_CP932_H_

@@ -7,7 +7,7 @@
 
 #include "base/failure_catalogue.h"
 
-namespace jetstruct::platform {
+namespace jetstruct::text {
 namespace {
 
 // Whole days of the OLE range: 0100/01/01 and 9999/12/31.
@@ -75,7 +75,7 @@ struct DayAndSecond {
 DayAndSecond SplitOleDate(double ole_date) {
   if (!(ole_date > static_cast<double>(kFirstOleDay - 1) &&
         ole_date < static_cast<double>(kLastOleDay + 1))) {
-    Raise(FailureKind::kInvalidArgument);
+    base::Raise(base::FailureKind::kInvalidArgument);
   }
   const double whole = std::trunc(ole_date);
   int64_t day = static_cast<int64_t>(whole);
@@ -84,7 +84,7 @@ DayAndSecond SplitOleDate(double ole_date) {
     seconds = 0;
     day += 1;
   }
-  if (day > kLastOleDay) Raise(FailureKind::kInvalidArgument);
+  if (day > kLastOleDay) base::Raise(base::FailureKind::kInvalidArgument);
   return {day, static_cast<int>(seconds)};
 }
 
@@ -138,4 +138,4 @@ AsciiText DoubleText(double value) { return FloatingText(value, kDoubleDigits); 
 
 AsciiText SingleText(float value) { return FloatingText(value, kSingleDigits); }
 
-}  // namespace jetstruct::platform
+}  // namespace jetstruct::text

@@ -1,13 +1,13 @@
 // The standard text forms of values, as the server's locale (a Japanese
 // Windows) writes them: dates, truth values and floating-point numbers.
-#ifndef JETSTRUCT_PLATFORM_LOCALE_TEXT_H_
-#define JETSTRUCT_PLATFORM_LOCALE_TEXT_H_
+#ifndef JETSTRUCT_TEXT_LOCALE_TEXT_H_
+#define JETSTRUCT_TEXT_LOCALE_TEXT_H_
 
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
 
-namespace jetstruct::platform {
+namespace jetstruct::text {
 
 // A short text of ASCII characters kept in place: the forms of numbers and
 // dates need no allocation, and ASCII stands for itself in Shift-JIS.
@@ -64,6 +64,6 @@ AsciiText DoubleText(double value);
 // "0.1", 16777216 is "1.677722E+07".
 AsciiText SingleText(float value);
 
-}  // namespace jetstruct::platform
+}  // namespace jetstruct::text
 
-#endif  // JETSTRUCT_PLATFORM_LOCALE_TEXT_H_
+#endif  // JETSTRUCT_TEXT_LOCALE_TEXT_H_

@@ -1,6 +1,6 @@
 #include "text/width.h"
 
-namespace jetstruct::platform {
+namespace jetstruct::text {
 namespace {
 
 constexpr char16_t kFirstHalfWidth = u'\uFF61';
@@ -54,4 +54,4 @@ std::u16string ToFullWidth(std::u16string_view text) {
   return wide;
 }
 
-}  // namespace jetstruct::platform
+}  // namespace jetstruct::text

@@ -1,11 +1,11 @@
 // The width conversion of the Japanese locale for half-width katakana.
-#ifndef JETSTRUCT_PLATFORM_WIDTH_H_
-#define JETSTRUCT_PLATFORM_WIDTH_H_
+#ifndef JETSTRUCT_TEXT_WIDTH_H_
+#define JETSTRUCT_TEXT_WIDTH_H_
 
 #include <string>
 #include <string_view>
 
-namespace jetstruct::platform {
+namespace jetstruct::text {
 
 // Half-width katakana and half-width punctuation (U+FF61 to U+FF9F) become
 // their full-width forms; a half-width katakana followed by a voiced or
@@ -14,6 +14,6 @@ namespace jetstruct::platform {
 // Every other character passes unchanged.
 std::u16string ToFullWidth(std::u16string_view text);
 
-}  // namespace jetstruct::platform
+}  // namespace jetstruct::text
 
-#endif  // JETSTRUCT_PLATFORM_WIDTH_H_
+#endif  // JETSTRUCT_TEXT_WIDTH_H_

@@ -9,7 +9,7 @@
 #include "base/source_location.h"
 #include "expect_failure.h"
 
-namespace jetstruct {
+namespace jetstruct::base {
 namespace {
 
 struct EntryCase {
@@ -92,4 +92,4 @@ TEST(ExpectFailureTest, NamesWhereAWrongFailureCameFrom) {
 }
 
 }  // namespace
-}  // namespace jetstruct
+}  // namespace jetstruct::base

@@ -7,7 +7,7 @@
 
 #include "model_test_support.h"
 
-namespace jetstruct::dbmodel {
+namespace jetstruct::dao {
 namespace {
 
 struct AceQueryCase {
@@ -77,4 +77,4 @@ INSTANTIATE_TEST_SUITE_P(
     [](const testing::TestParamInfo<AceQueryCase>& info) { return std::string(info.param.label); });
 
 }  // namespace
-}  // namespace jetstruct::dbmodel
+}  // namespace jetstruct::dao

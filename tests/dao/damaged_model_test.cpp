@@ -13,10 +13,10 @@
 #include "expect_failure.h"
 #include "jet/database.h"
 #include "model_test_support.h"
-#include "scratch_folder.h"
 #include "model_walk.h"
+#include "scratch_folder.h"
 
-namespace jetstruct::dbmodel {
+namespace jetstruct::dao {
 namespace {
 
 using ::jetstruct::testing_support::ScratchFolder;
@@ -59,7 +59,7 @@ TEST_F(DamagedModelTest, DamagedTableFailsEachReadAndSparesTheOthers) {
   {
     auto database = testing_support::Open(copy_);
     auto tables = database->TableDefs();
-    std::unique_ptr<TableDef> orders, customers;
+    std::unique_ptr<dbmodel::TableDef> orders, customers;
     for (int32_t i = 0; i < tables->Count(); ++i) {
       auto table = tables->Item(i);
       if (table->Name() == u"Orders")
@@ -69,10 +69,10 @@ TEST_F(DamagedModelTest, DamagedTableFailsEachReadAndSparesTheOthers) {
     }
     ASSERT_TRUE(orders && customers);
     EXPECT_EQ(orders->Attributes(), 0);  // from the catalog, still readable
-    ExpectFailure([&] { orders->RecordCount(); }, FailureKind::kCorruptDatabase, CopyName());
+    ExpectFailure([&] { orders->RecordCount(); }, base::FailureKind::kCorruptDatabase, CopyName());
     // nothing half-kept from the first try
-    ExpectFailure([&] { orders->RecordCount(); }, FailureKind::kCorruptDatabase, CopyName());
-    ExpectFailure([&] { orders->Fields(); }, FailureKind::kCorruptDatabase, CopyName());
+    ExpectFailure([&] { orders->RecordCount(); }, base::FailureKind::kCorruptDatabase, CopyName());
+    ExpectFailure([&] { orders->Fields(); }, base::FailureKind::kCorruptDatabase, CopyName());
     EXPECT_EQ(customers->RecordCount(), 91);
     EXPECT_GT(database->Relations()->Count(), 0);
   }
@@ -82,7 +82,8 @@ TEST_F(DamagedModelTest, DamagedTableFailsEachReadAndSparesTheOthers) {
 TEST_F(DamagedModelTest, DamagedCatalogFailsTheOpen) {
   DamagePage(kCatalogPage);
   const int descriptors = testing_support::OpenDescriptorCount();
-  ExpectFailure([&] { testing_support::Open(copy_); }, FailureKind::kCorruptDatabase, CopyName());
+  ExpectFailure([&] { testing_support::Open(copy_); }, base::FailureKind::kCorruptDatabase,
+                CopyName());
   EXPECT_EQ(testing_support::OpenDescriptorCount(), descriptors);
 }
 
@@ -99,7 +100,7 @@ TEST_F(DamagedModelTest, CutShortFilesWalkOrFailCleanly) {
         auto database = testing_support::Open(copy_);
         testing_support::WalkEverything(*database);
         ++walked;
-      } catch (const Failure& failure) {
+      } catch (const base::Failure& failure) {
         EXPECT_GE(failure.number(), 3000) << "cut at " << cut << ", raised at " << failure.origin();
         ++failed;
       }
@@ -112,4 +113,4 @@ TEST_F(DamagedModelTest, CutShortFilesWalkOrFailCleanly) {
 }
 
 }  // namespace
-}  // namespace jetstruct::dbmodel
+}  // namespace jetstruct::dao

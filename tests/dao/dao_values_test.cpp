@@ -4,7 +4,7 @@
 
 #include <string>
 
-namespace jetstruct::dbmodel {
+namespace jetstruct::dao {
 namespace {
 
 struct TableAttributesCase {
@@ -187,4 +187,4 @@ TEST(QueryReturnsRecordsTest, ActionAndDefinitionQueriesReturnNone) {
 }
 
 }  // namespace
-}  // namespace jetstruct::dbmodel
+}  // namespace jetstruct::dao

@@ -13,13 +13,13 @@
 #include <string>
 #include <vector>
 
-#include "model_test_support.h"
-#include "scratch_folder.h"
 #include "expect_failure.h"
 #include "jet/database.h"
 #include "jetwrite/image.h"
+#include "model_test_support.h"
+#include "scratch_folder.h"
 
-namespace jetstruct::dbmodel {
+namespace jetstruct::dao {
 namespace {
 
 using ::jetstruct::testing_support::ScratchFolder;
@@ -32,7 +32,8 @@ using jetwrite::TableLayout;
 using jetwrite::Ucs2;
 using testing_support::ToUtf8;
 
-std::unique_ptr<TableDef> FindTable(const Database& database, std::u16string_view name) {
+std::unique_ptr<dbmodel::TableDef> FindTable(const dbmodel::Database& database,
+                                             std::u16string_view name) {
   auto tables = database.TableDefs();
   for (int32_t i = 0; i < tables->Count(); ++i) {
     auto table = tables->Item(i);
@@ -42,7 +43,7 @@ std::unique_ptr<TableDef> FindTable(const Database& database, std::u16string_vie
 }
 
 // "name type size ordinal" of each field, in listing order.
-std::vector<std::string> FieldLines(const TableDef& table) {
+std::vector<std::string> FieldLines(const dbmodel::TableDef& table) {
   std::vector<std::string> lines;
   auto fields = table.Fields();
   for (int32_t i = 0; i < fields->Count(); ++i) {
@@ -136,7 +137,7 @@ TEST_P(ComplexColumnTest, TypedByTheTypeTableOrFailsAsDamaged) {
     return;
   }
   for (int attempt = 0; attempt < 2; ++attempt) {  // nothing half-kept from the first
-    ExpectFailure([&] { table->Fields(); }, FailureKind::kCorruptDatabase,
+    ExpectFailure([&] { table->Fields(); }, base::FailureKind::kCorruptDatabase,
                   testing_support::FromUtf8(path_.string()));
   }
   EXPECT_EQ(table->RecordCount(), 0);  // the definition itself is sound
@@ -178,7 +179,7 @@ void PrintTo(const FixtureFieldCase& c, std::ostream* os) {
 
 class FixtureFieldTest : public testing::TestWithParam<FixtureFieldCase> {
  protected:
-  std::unique_ptr<Database> OpenFixture() {
+  std::unique_ptr<dbmodel::Database> OpenFixture() {
     const fs::path folder = testing_support::SharedFixtures();
     if (folder.empty()) return nullptr;
     const fs::path path = folder / GetParam().fixture;
@@ -192,7 +193,7 @@ TEST_P(FixtureFieldTest, TypeSizeAndAttributes) {
   auto table = FindTable(*database, GetParam().table);
   ASSERT_TRUE(table);
   auto fields = table->Fields();
-  std::unique_ptr<Field> field;
+  std::unique_ptr<dbmodel::Field> field;
   for (int32_t i = 0; i < fields->Count() && !field; ++i) {
     if (auto candidate = fields->Item(i); candidate->Name() == GetParam().field) {
       field = std::move(candidate);
@@ -278,4 +279,4 @@ TEST(VersionHistoryTest, NotListedOnTheFixtures) {
 }
 
 }  // namespace
-}  // namespace jetstruct::dbmodel
+}  // namespace jetstruct::dao

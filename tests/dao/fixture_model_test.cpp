@@ -15,7 +15,7 @@
 #include "libmdb_view.h"
 #include "model_test_support.h"
 
-namespace jetstruct::dbmodel {
+namespace jetstruct::dao {
 namespace {
 
 using ::jetstruct::testing_support::LibmdbObject;
@@ -43,11 +43,11 @@ class FixtureModelTest : public testing::TestWithParam<std::string> {
 
   std::string path_;
   LibmdbView view_;
-  std::unique_ptr<Database> database_;
+  std::unique_ptr<dbmodel::Database> database_;
 };
 
 template <typename Element>
-std::vector<std::unique_ptr<Element>> Items(const Collection<Element>& collection) {
+std::vector<std::unique_ptr<Element>> Items(const dbmodel::Collection<Element>& collection) {
   std::vector<std::unique_ptr<Element>> items;
   for (int32_t i = 0; i < collection.Count(); ++i) items.push_back(collection.Item(i));
   return items;
@@ -98,7 +98,7 @@ TEST_P(FixtureModelTest, LocalTablesAgreeWithTheirDefinitions) {
     const LibmdbTableDefinition& expected = *definitions.at(name);
     EXPECT_EQ(static_cast<uint32_t>(table->RecordCount()), expected.rows);
 
-    std::map<std::string, std::unique_ptr<Field>> fields;
+    std::map<std::string, std::unique_ptr<dbmodel::Field>> fields;
     auto field_list = Items(*table->Fields());
     for (size_t i = 0; i < field_list.size(); ++i) {
       EXPECT_EQ(field_list[i]->OrdinalPosition(), static_cast<int16_t>(i));
@@ -107,7 +107,7 @@ TEST_P(FixtureModelTest, LocalTablesAgreeWithTheirDefinitions) {
     ASSERT_EQ(fields.size(), expected.columns.size());
     for (const auto& column : expected.columns) {
       SCOPED_TRACE(column.name);
-      const Field& field = *fields.at(column.name);
+      const dbmodel::Field& field = *fields.at(column.name);
       auto property = [&](const char* key) {
         auto found = column.properties.find(key);
         return found == column.properties.end() ? std::string() : found->second;
@@ -135,9 +135,10 @@ TEST_P(FixtureModelTest, LocalTablesAgreeWithTheirDefinitions) {
       } else if (value_type == 0x0C || value_type == 0x0B) {
         EXPECT_EQ(field.Size(), 0);
       }
-      EXPECT_EQ(field.Required(), property("Required") == "yes" ? kTrue : kFalse);
-      EXPECT_EQ(field.AllowZeroLength(), property("AllowZeroLength") == "yes" ? kTrue : kFalse);
-      EXPECT_EQ(ToUtf8(std::get<Text>(field.DefaultValue())), property("DefaultValue"));
+      EXPECT_EQ(field.Required(), property("Required") == "yes" ? dbmodel::kTrue : dbmodel::kFalse);
+      EXPECT_EQ(field.AllowZeroLength(),
+                property("AllowZeroLength") == "yes" ? dbmodel::kTrue : dbmodel::kFalse);
+      EXPECT_EQ(ToUtf8(std::get<dbmodel::Text>(field.DefaultValue())), property("DefaultValue"));
       EXPECT_EQ(ToUtf8(field.ValidationRule()), property("ValidationRule"));
       EXPECT_EQ(ToUtf8(field.ValidationText()), property("ValidationText"));
     }
@@ -209,7 +210,7 @@ TEST_P(FixtureModelTest, QueryDefsAreTheCatalogsQueriesWithTypesAndDates) {
     EXPECT_EQ(query->Type(), want.flags & 0xF0);
     EXPECT_EQ(DateText(query->DateCreated()), want.date_create);
     EXPECT_EQ(DateText(query->LastUpdated()), want.date_update);
-    const Text sql = query->SQL();
+    const dbmodel::Text sql = query->SQL();
     EXPECT_FALSE(sql.empty());
   }
 }
@@ -235,4 +236,4 @@ INSTANTIATE_TEST_SUITE_P(
                          });
 
 }  // namespace
-}  // namespace jetstruct::dbmodel
+}  // namespace jetstruct::dao

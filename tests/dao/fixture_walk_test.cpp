@@ -11,7 +11,7 @@
 #include "model_test_support.h"
 #include "model_walk.h"
 
-namespace jetstruct::dbmodel {
+namespace jetstruct::dao {
 namespace {
 
 TEST(FixtureWalkTest, EveryFixtureWalksOrFailsWithAJetNumber) {
@@ -31,7 +31,7 @@ TEST(FixtureWalkTest, EveryFixtureWalksOrFailsWithAJetNumber) {
       EXPECT_FALSE(refusal) << "opens, yet the fixture manifest has it fail with " << *refusal;
       EXPECT_GT(testing_support::WalkEverything(*database), 0);
       ++walked;
-    } catch (const Failure& failure) {
+    } catch (const base::Failure& failure) {
       ++failures[failure.number()];
       EXPECT_GE(failure.number(), 3000) << testing_support::ToUtf8(failure.description())
                                         << ", raised at " << failure.origin();
@@ -61,10 +61,10 @@ TEST(FixtureWalkTest, NameOrderAgreesWithJetsStoredIndexOrder) {
   int pairs = 0;
   for (const auto& entry : std::filesystem::recursive_directory_iterator(folder)) {
     if (!entry.is_regular_file() || entry.path().extension() == ".md") continue;
-    std::unique_ptr<Database> database;
+    std::unique_ptr<dbmodel::Database> database;
     try {
       database = testing_support::Open(entry.path());
-    } catch (const Failure&) {
+    } catch (const base::Failure&) {
       continue;  // refused files are the walk test's business
     }
     auto tables = database->TableDefs();
@@ -72,9 +72,9 @@ TEST(FixtureWalkTest, NameOrderAgreesWithJetsStoredIndexOrder) {
       auto table = tables->Item(t);
       if (table->Attributes() & 0x60000000) continue;  // links
       auto indexes = table->Indexes();
-      Text previous;
+      dbmodel::Text previous;
       for (int32_t i = 0; i < indexes->Count(); ++i) {
-        Text name = indexes->Item(i)->Name();
+        dbmodel::Text name = indexes->Item(i)->Name();
         if (i > 0) {
           ++pairs;
           EXPECT_TRUE(NameBefore(previous, name))
@@ -89,4 +89,4 @@ TEST(FixtureWalkTest, NameOrderAgreesWithJetsStoredIndexOrder) {
 }
 
 }  // namespace
-}  // namespace jetstruct::dbmodel
+}  // namespace jetstruct::dao

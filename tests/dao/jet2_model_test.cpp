@@ -11,7 +11,7 @@
 #include "model_test_support.h"
 #include "scratch_folder.h"
 
-namespace jetstruct::dbmodel {
+namespace jetstruct::dao {
 namespace {
 
 using ::jetstruct::testing_support::ScratchFolder;
@@ -78,9 +78,9 @@ TEST(Jet2ModelTest, ForeignKeyRowIsARelation) {
     if (table->Name() != u"Table1") continue;
     auto indexes = table->Indexes();
     ASSERT_EQ(indexes->Count(), 1);
-    EXPECT_EQ(indexes->Item(0)->Foreign(), kTrue);
-    EXPECT_EQ(indexes->Item(0)->Primary(), kFalse);
-    EXPECT_EQ(indexes->Item(0)->Unique(), kTrue);
+    EXPECT_EQ(indexes->Item(0)->Foreign(), dbmodel::kTrue);
+    EXPECT_EQ(indexes->Item(0)->Primary(), dbmodel::kFalse);
+    EXPECT_EQ(indexes->Item(0)->Unique(), dbmodel::kTrue);
   }
 }
 
@@ -95,4 +95,4 @@ TEST(Jet2ModelTest, SamplesWithoutForeignKeysHaveNoRelations) {
 }
 
 }  // namespace
-}  // namespace jetstruct::dbmodel
+}  // namespace jetstruct::dao

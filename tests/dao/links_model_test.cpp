@@ -7,10 +7,11 @@
 
 #include "model_test_support.h"
 
-namespace jetstruct::dbmodel {
+namespace jetstruct::dao {
 namespace {
 
-std::unique_ptr<TableDef> FindTable(const Database& database, const std::u16string& name) {
+std::unique_ptr<dbmodel::TableDef> FindTable(const dbmodel::Database& database,
+                                             const std::u16string& name) {
   auto tables = database.TableDefs();
   for (int32_t i = 0; i < tables->Count(); ++i) {
     if (auto table = tables->Item(i); table->Name() == name) return table;
@@ -18,7 +19,7 @@ std::unique_ptr<TableDef> FindTable(const Database& database, const std::u16stri
   return nullptr;
 }
 
-std::unique_ptr<Database> OpenFixture(const std::string& relative) {
+std::unique_ptr<dbmodel::Database> OpenFixture(const std::string& relative) {
   const auto folder = testing_support::SharedFixtures();
   if (folder.empty() || !std::filesystem::exists(folder / relative)) return nullptr;
   return testing_support::Open(folder / relative);
@@ -33,7 +34,7 @@ TEST(LinksModelTest, JetLinkHasDatabasePathAndNoFieldsHere) {
   EXPECT_EQ(link->Connect(), u";DATABASE=C:\\db\\linkee2.mdb");
   EXPECT_EQ(link->SourceTableName(), u"table2");
   EXPECT_EQ(link->RecordCount(), -1);
-  EXPECT_EQ(link->Updatable(), kFalse);
+  EXPECT_EQ(link->Updatable(), dbmodel::kFalse);
   EXPECT_EQ(link->Fields()->Count(), 0);
   EXPECT_EQ(link->Indexes()->Count(), 0);
 }
@@ -49,7 +50,7 @@ TEST(LinksModelTest, OdbcLinkKeepsItsRemoteDefinition) {
             u"APP=Microsoft Office;DATABASE=safexit");
   EXPECT_EQ(link->SourceTableName(), u"dbo.Ordrar");
   EXPECT_EQ(link->RecordCount(), -1);
-  EXPECT_EQ(link->Updatable(), kFalse);
+  EXPECT_EQ(link->Updatable(), dbmodel::kFalse);
   EXPECT_EQ(link->Fields()->Count(), 20);
 
   auto hidden = FindTable(*database, u"Lokal");  // Access's Hidden: not a DAO attribute
@@ -58,4 +59,4 @@ TEST(LinksModelTest, OdbcLinkKeepsItsRemoteDefinition) {
 }
 
 }  // namespace
-}  // namespace jetstruct::dbmodel
+}  // namespace jetstruct::dao

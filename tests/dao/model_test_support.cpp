@@ -3,9 +3,10 @@
 #include <cmath>
 #include <cstdio>
 
-#include "dao/file_path.h"
+#include "dao/engine.h"
+#include "text/utf8.h"
 
-namespace jetstruct::dbmodel::testing_support {
+namespace jetstruct::dao::testing_support {
 
 std::filesystem::path SharedFixtures() {
   const std::filesystem::path folder = JETSTRUCT_SHARED_FIXTURES;
@@ -13,11 +14,11 @@ std::filesystem::path SharedFixtures() {
   return std::filesystem::is_directory(folder, error) ? folder : std::filesystem::path();
 }
 
-std::unique_ptr<Database> Open(const std::u16string& name) {
+std::unique_ptr<dbmodel::Database> Open(const std::u16string& name) {
   return DBEngine().Workspaces()->Item(0)->OpenDatabase(name);
 }
 
-std::unique_ptr<Database> Open(const std::filesystem::path& path) {
+std::unique_ptr<dbmodel::Database> Open(const std::filesystem::path& path) {
   return Open(FromUtf8(path.string()));
 }
 
@@ -41,9 +42,9 @@ std::u16string FromUtf8(const std::string& text) {
   return out;
 }
 
-std::string ToUtf8(const std::u16string& text) { return Utf8Path(text); }
+std::string ToUtf8(const std::u16string& text) { return text::Utf8Text(text); }
 
-std::string DateText(DateTime date) {
+std::string DateText(dbmodel::DateTime date) {
   // The day and the time of day apart, the time rounded to the second, as
   // libmdb works them out (so both round an exact half alike).
   long long days = static_cast<long long>(date.days);
@@ -77,4 +78,4 @@ int OpenDescriptorCount() {
   return count;
 }
 
-}  // namespace jetstruct::dbmodel::testing_support
+}  // namespace jetstruct::dao::testing_support

@@ -1,6 +1,6 @@
 #include "model_walk.h"
 
-namespace jetstruct::dbmodel::testing_support {
+namespace jetstruct::dao::testing_support {
 namespace {
 
 template <typename... Values>
@@ -8,7 +8,7 @@ long Count(const Values&...) {
   return sizeof...(Values);
 }
 
-long WalkTable(const TableDef& table) {
+long WalkTable(const dbmodel::TableDef& table) {
   const int32_t attributes = table.Attributes();
   long values = 1 + Count(table.Name(), table.DateCreated(), table.LastUpdated(), table.Updatable(),
                           table.ConflictTable(), table.Connect(), table.RecordCount(),
@@ -35,7 +35,7 @@ long WalkTable(const TableDef& table) {
 
 }  // namespace
 
-long WalkEverything(const Database& database) {
+long WalkEverything(const dbmodel::Database& database) {
   long values = Count(database.Name(), database.Connect(), database.Transactions(),
                       database.Updatable(), database.CollatingOrder(), database.QueryTimeout(),
                       database.RecordsAffected(), database.Version());
@@ -62,4 +62,4 @@ long WalkEverything(const Database& database) {
   return values;
 }
 
-}  // namespace jetstruct::dbmodel::testing_support
+}  // namespace jetstruct::dao::testing_support

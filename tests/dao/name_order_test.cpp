@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-namespace jetstruct::dbmodel {
+namespace jetstruct::dao {
 namespace {
 
 struct OrderCase {
@@ -93,4 +93,4 @@ INSTANTIATE_TEST_SUITE_P(Pairs, SameNameTest,
                          [](const auto& info) { return info.param.label; });
 
 }  // namespace
-}  // namespace jetstruct::dbmodel
+}  // namespace jetstruct::dao

@@ -9,7 +9,7 @@
 #include "expect_failure.h"
 #include "model_test_support.h"
 
-namespace jetstruct::dbmodel {
+namespace jetstruct::dao {
 namespace {
 
 using testing_support::DateText;
@@ -27,7 +27,7 @@ class NorthwindModelTest : public testing::Test {
     database_ = testing_support::Open(name_);
   }
 
-  std::unique_ptr<TableDef> Table(const std::u16string& name) const {
+  std::unique_ptr<dbmodel::TableDef> Table(const std::u16string& name) const {
     auto tables = database_->TableDefs();
     for (int32_t i = 0; i < tables->Count(); ++i) {
       if (auto table = tables->Item(i); table->Name() == name) return table;
@@ -37,13 +37,13 @@ class NorthwindModelTest : public testing::Test {
   }
 
   std::u16string name_;
-  std::unique_ptr<Database> database_;
+  std::unique_ptr<dbmodel::Database> database_;
 };
 
 TEST_F(NorthwindModelTest, DatabaseProperties) {
   EXPECT_EQ(database_->Name(), name_);
   EXPECT_EQ(database_->Connect(), u"");
-  EXPECT_EQ(database_->Transactions(), kTrue);
+  EXPECT_EQ(database_->Transactions(), dbmodel::kTrue);
   EXPECT_EQ(database_->CollatingOrder(), 1033);
   EXPECT_EQ(database_->QueryTimeout(), 60);
   EXPECT_EQ(database_->RecordsAffected(), 0);
@@ -114,7 +114,7 @@ TEST_F(NorthwindModelTest, OrdersTable) {
     EXPECT_EQ(field->SourceField(), want.name);
     EXPECT_EQ(field->SourceTable(), u"Orders");
     EXPECT_EQ(field->CollatingOrder(), 1033);
-    EXPECT_EQ(field->DataUpdatable(), kFalse);
+    EXPECT_EQ(field->DataUpdatable(), dbmodel::kFalse);
   }
 }
 
@@ -125,20 +125,20 @@ TEST_F(NorthwindModelTest, OrdersIndexesIncludeRelationshipForeignKeys) {
   bool saw_primary = false, saw_foreign = false;
   for (int32_t i = 0; i < indexes->Count(); ++i) {
     auto index = indexes->Item(i);
-    EXPECT_EQ(index->Clustered(), kFalse);
+    EXPECT_EQ(index->Clustered(), dbmodel::kFalse);
     auto fields = index->Fields();
     if (index->Name() == u"PrimaryKey") {
       saw_primary = true;
-      EXPECT_EQ(index->Primary(), kTrue);
-      EXPECT_EQ(index->Unique(), kTrue);
-      EXPECT_EQ(index->Required(), kTrue);
-      EXPECT_EQ(index->Foreign(), kFalse);
+      EXPECT_EQ(index->Primary(), dbmodel::kTrue);
+      EXPECT_EQ(index->Unique(), dbmodel::kTrue);
+      EXPECT_EQ(index->Required(), dbmodel::kTrue);
+      EXPECT_EQ(index->Foreign(), dbmodel::kFalse);
       ASSERT_EQ(fields->Count(), 1);
       EXPECT_EQ(fields->Item(0)->Name(), u"OrderID");
     } else if (index->Name() == u"CustomersOrders") {
       saw_foreign = true;
-      EXPECT_EQ(index->Foreign(), kTrue);
-      EXPECT_EQ(index->Primary(), kFalse);
+      EXPECT_EQ(index->Foreign(), dbmodel::kTrue);
+      EXPECT_EQ(index->Primary(), dbmodel::kFalse);
       ASSERT_EQ(fields->Count(), 1);
       EXPECT_EQ(fields->Item(0)->Name(), u"CustomerID");
     }
@@ -215,7 +215,7 @@ TEST_F(NorthwindModelTest, QueryDefsByNameWithTypes) {
     EXPECT_EQ(query->Type(), want.type) << ToUtf8(want.name);
     EXPECT_EQ(query->ODBCTimeout(), want.odbc_timeout) << ToUtf8(want.name);
     EXPECT_EQ(query->Connect(), u"");
-    EXPECT_EQ(query->ReturnsRecords(), kTrue);
+    EXPECT_EQ(query->ReturnsRecords(), dbmodel::kTrue);
     EXPECT_EQ(query->RecordsAffected(), 0);
   }
 }
@@ -235,7 +235,7 @@ TEST_F(NorthwindModelTest, KeyFieldsAnswerOnlyTheirProperties) {
 }
 
 TEST_F(NorthwindModelTest, ObjectsOutliveTheirCollections) {
-  std::unique_ptr<Field> field;
+  std::unique_ptr<dbmodel::Field> field;
   {
     auto orders = Table(u"Orders");
     ASSERT_TRUE(orders);
@@ -246,4 +246,4 @@ TEST_F(NorthwindModelTest, ObjectsOutliveTheirCollections) {
 }
 
 }  // namespace
-}  // namespace jetstruct::dbmodel
+}  // namespace jetstruct::dao

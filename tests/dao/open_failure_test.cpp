@@ -8,16 +8,17 @@
 #include <string>
 #include <vector>
 
+#include "dao/engine.h"
 #include "expect_failure.h"
 #include "jet/database.h"
 #include "model_test_support.h"
 #include "scratch_folder.h"
 
-namespace jetstruct::dbmodel {
+namespace jetstruct::dao {
 namespace {
 
 namespace fs = std::filesystem;
-using enum FailureKind;
+using enum base::FailureKind;
 using testing_support::FromUtf8;
 using ::jetstruct::testing_support::ScratchFolder;
 
@@ -25,7 +26,7 @@ class OpenFailureTest : public testing::Test {
  protected:
   // Opening `name` fails with the number of `kind` and its text naming
   // `name`, and no descriptor stays open.
-  void ExpectOpenFails(const std::u16string& name, FailureKind kind) {
+  void ExpectOpenFails(const std::u16string& name, base::FailureKind kind) {
     const int descriptors = testing_support::OpenDescriptorCount();
     ExpectFailure([&] { testing_support::Open(name); }, kind, name);
     EXPECT_EQ(testing_support::OpenDescriptorCount(), descriptors);
@@ -61,14 +62,14 @@ TEST_F(OpenFailureTest, UnreadableFile) {
     std::string outcome = "opened";
     try {
       testing_support::Open(name);
-    } catch (const Failure& failure) {
+    } catch (const base::Failure& failure) {
       outcome = std::to_string(failure.number()) + " " + testing_support::ToUtf8(failure.description());
     }
     return outcome + ", descriptors left open: " +
            std::to_string(testing_support::OpenDescriptorCount() - descriptors);
   });
-  EXPECT_EQ(seen, std::to_string(FailureNumber(kCannotOpen)) + " " +
-                      testing_support::ToUtf8(FailureDescription(kCannotOpen, name)) +
+  EXPECT_EQ(seen, std::to_string(base::FailureNumber(kCannotOpen)) + " " +
+                      testing_support::ToUtf8(base::FailureDescription(kCannotOpen, name)) +
                       ", descriptors left open: 0");
 }
 
@@ -109,4 +110,4 @@ TEST(WorkspacesTest, OnlyTheDefaultWorkspaceExists) {
 }
 
 }  // namespace
-}  // namespace jetstruct::dbmodel
+}  // namespace jetstruct::dao

@@ -9,7 +9,7 @@
 
 #include "dao/internal/opened_database.h"
 
-namespace jetstruct::dbmodel {
+namespace jetstruct::dao {
 namespace {
 
 // A row as stored: its ObjectId and its stored position (kept in Flag, so
@@ -52,4 +52,4 @@ INSTANTIATE_TEST_SUITE_P(
     [](const testing::TestParamInfo<OrderCase>& info) { return std::string(info.param.name); });
 
 }  // namespace
-}  // namespace jetstruct::dbmodel
+}  // namespace jetstruct::dao

@@ -13,7 +13,7 @@
 #include "model_test_support.h"
 #include "scratch_folder.h"
 
-namespace jetstruct::dbmodel {
+namespace jetstruct::dao {
 namespace {
 
 namespace fs = std::filesystem;
@@ -154,13 +154,13 @@ class WrittenModelTest : public testing::TestWithParam<FormatCase> {
   }
 
   template <typename Element>
-  std::vector<std::unique_ptr<Element>> Items(const Collection<Element>& collection) {
+  std::vector<std::unique_ptr<Element>> Items(const dbmodel::Collection<Element>& collection) {
     std::vector<std::unique_ptr<Element>> items;
     for (int32_t i = 0; i < collection.Count(); ++i) items.push_back(collection.Item(i));
     return items;
   }
 
-  std::unique_ptr<TableDef> Table(const std::u16string& name) {
+  std::unique_ptr<dbmodel::TableDef> Table(const std::u16string& name) {
     for (auto& table : Items(*database_->TableDefs())) {
       if (table->Name() == name) return std::move(table);
     }
@@ -170,14 +170,14 @@ class WrittenModelTest : public testing::TestWithParam<FormatCase> {
 
   ScratchFolder scratch_;
   fs::path path_;
-  std::unique_ptr<Database> database_;
+  std::unique_ptr<dbmodel::Database> database_;
 };
 
 TEST_P(WrittenModelTest, Database) {
   EXPECT_EQ(database_->Name(), testing_support::FromUtf8(path_.string()));
   EXPECT_EQ(database_->Version(), GetParam().version);
   EXPECT_EQ(database_->CollatingOrder(), 1041);
-  EXPECT_EQ(database_->Updatable(), kTrue);
+  EXPECT_EQ(database_->Updatable(), dbmodel::kTrue);
 }
 
 TEST_P(WrittenModelTest, ItemsOutsideACollectionAreNotFound) {
@@ -207,13 +207,13 @@ TEST_P(WrittenModelTest, TableDefsWithDaoAttributes) {
 TEST_P(WrittenModelTest, LocalTable) {
   auto customers = Table(u"顧客");
   ASSERT_TRUE(customers);
-  EXPECT_EQ(customers->DateCreated(), DateTime{45383.5});
-  EXPECT_EQ(customers->LastUpdated(), DateTime{45384.25});
+  EXPECT_EQ(customers->DateCreated(), dbmodel::DateTime{45383.5});
+  EXPECT_EQ(customers->LastUpdated(), dbmodel::DateTime{45384.25});
   EXPECT_EQ(customers->RecordCount(), 2);
   EXPECT_EQ(customers->ValidationRule(), u"[与信]>=0");
   EXPECT_EQ(customers->ValidationText(), u"与信は0以上");
   EXPECT_EQ(customers->Connect(), u"");
-  EXPECT_EQ(customers->Updatable(), kTrue);
+  EXPECT_EQ(customers->Updatable(), dbmodel::kTrue);
 }
 
 TEST_P(WrittenModelTest, Fields) {
@@ -240,35 +240,35 @@ TEST_P(WrittenModelTest, Fields) {
     EXPECT_EQ(fields[i]->OrdinalPosition(), static_cast<int16_t>(i));
     EXPECT_EQ(fields[i]->SourceTable(), u"顧客");
   }
-  const Field& name = *fields[1];
-  EXPECT_EQ(name.Required(), kTrue);
-  EXPECT_EQ(name.AllowZeroLength(), kTrue);
-  EXPECT_EQ(name.DefaultValue(), Variant(Text(u"\"未定\"")));
+  const dbmodel::Field& name = *fields[1];
+  EXPECT_EQ(name.Required(), dbmodel::kTrue);
+  EXPECT_EQ(name.AllowZeroLength(), dbmodel::kTrue);
+  EXPECT_EQ(name.DefaultValue(), dbmodel::Variant(dbmodel::Text(u"\"未定\"")));
   EXPECT_EQ(name.ValidationRule(), u"<>\"x\"");
   EXPECT_EQ(name.ValidationText(), u"xは不可");
-  EXPECT_EQ(fields[0]->Required(), kFalse);
-  EXPECT_EQ(fields[0]->DefaultValue(), Variant(Text()));
+  EXPECT_EQ(fields[0]->Required(), dbmodel::kFalse);
+  EXPECT_EQ(fields[0]->DefaultValue(), dbmodel::Variant(dbmodel::Text()));
 }
 
 TEST_P(WrittenModelTest, IndexesWithForeignKeyOfTheRelationship) {
   auto customer_indexes = Items(*Table(u"顧客")->Indexes());
   ASSERT_EQ(customer_indexes.size(), 2u);  // the primary side's reference is Jet's own
   EXPECT_EQ(customer_indexes[0]->Name(), u"PrimaryKey");
-  EXPECT_EQ(customer_indexes[0]->Primary(), kTrue);
-  EXPECT_EQ(customer_indexes[0]->Unique(), kTrue);
+  EXPECT_EQ(customer_indexes[0]->Primary(), dbmodel::kTrue);
+  EXPECT_EQ(customer_indexes[0]->Unique(), dbmodel::kTrue);
   EXPECT_EQ(customer_indexes[1]->Name(), u"会社名");
-  EXPECT_EQ(customer_indexes[1]->Unique(), kTrue);
-  EXPECT_EQ(customer_indexes[1]->IgnoreNulls(), kTrue);
-  EXPECT_EQ(customer_indexes[1]->Required(), kFalse);
+  EXPECT_EQ(customer_indexes[1]->Unique(), dbmodel::kTrue);
+  EXPECT_EQ(customer_indexes[1]->IgnoreNulls(), dbmodel::kTrue);
+  EXPECT_EQ(customer_indexes[1]->Required(), dbmodel::kFalse);
   auto key = customer_indexes[1]->Fields()->Item(0);
   EXPECT_EQ(key->Name(), u"会社名");
   EXPECT_EQ(key->Attributes(), 1);  // descending
 
   bool foreign_seen = false;
   for (const auto& index : Items(*Table(u"受注")->Indexes())) {
-    if (index->Foreign() != kTrue) continue;
+    if (index->Foreign() != dbmodel::kTrue) continue;
     foreign_seen = true;
-    EXPECT_EQ(index->Primary(), kFalse);
+    EXPECT_EQ(index->Primary(), dbmodel::kFalse);
     auto fields = index->Fields();
     ASSERT_EQ(fields->Count(), 1);
     EXPECT_EQ(fields->Item(0)->Name(), u"顧客ID");
@@ -281,7 +281,7 @@ TEST_P(WrittenModelTest, Links) {
   EXPECT_EQ(link->Connect(), u";DATABASE=C:\\data\\外部.mdb");
   EXPECT_EQ(link->SourceTableName(), u"商品");
   EXPECT_EQ(link->RecordCount(), -1);
-  EXPECT_EQ(link->Updatable(), kFalse);
+  EXPECT_EQ(link->Updatable(), dbmodel::kFalse);
   auto odbc = Table(u"SQL受注");
   EXPECT_EQ(odbc->Connect(), u"ODBC;DSN=sales;UID=u;PWD=p");
   EXPECT_EQ(odbc->SourceTableName(), u"dbo.Orders");
@@ -310,16 +310,16 @@ TEST_P(WrittenModelTest, QueryDefsIncludingHiddenOnes) {
   EXPECT_EQ(queries[0]->SQL(), u"SELECT 顧客.会社名\r\nFROM 顧客;\r\n");
   EXPECT_EQ(queries[1]->Name(), u"削除");
   EXPECT_EQ(queries[1]->Type(), 32);
-  EXPECT_EQ(queries[1]->ReturnsRecords(), kFalse);
+  EXPECT_EQ(queries[1]->ReturnsRecords(), dbmodel::kFalse);
   EXPECT_EQ(queries[2]->Name(), u"直接");
   EXPECT_EQ(queries[2]->Type(), 112);
   EXPECT_EQ(queries[2]->Connect(), u"ODBC;DSN=sales");
   EXPECT_EQ(queries[2]->ODBCTimeout(), 30);
   EXPECT_EQ(queries[3]->Name(), u"顧客一覧");
   EXPECT_EQ(queries[3]->Type(), 0);
-  EXPECT_EQ(queries[3]->ReturnsRecords(), kTrue);
+  EXPECT_EQ(queries[3]->ReturnsRecords(), dbmodel::kTrue);
   EXPECT_EQ(queries[3]->ODBCTimeout(), 60);
-  EXPECT_EQ(queries[3]->DateCreated(), DateTime{45385});
+  EXPECT_EQ(queries[3]->DateCreated(), dbmodel::DateTime{45385});
   EXPECT_EQ(queries[3]->SQL(), u"SELECT 顧客.会社名\r\nFROM 顧客;\r\n");
 }
 
@@ -339,11 +339,12 @@ TEST(WrittenReadOnlyTest, FileThatCannotBeWrittenIsNotUpdatable) {
       auto database = testing_support::Open(path);
       return "database " + std::to_string(database->Updatable()) + ", query " +
              std::to_string(database->QueryDefs()->Item(0)->Updatable());
-    } catch (const Failure& failure) {
+    } catch (const base::Failure& failure) {
       return "failure " + std::to_string(failure.number());
     }
   });
-  EXPECT_EQ(seen, "database " + std::to_string(kFalse) + ", query " + std::to_string(kFalse));
+  EXPECT_EQ(seen, "database " + std::to_string(dbmodel::kFalse) + ", query " +
+                      std::to_string(dbmodel::kFalse));
 }
 
 TEST(WrittenPasswordTest, DatabasePasswordRefusesTheOpen) {
@@ -356,4 +357,4 @@ TEST(WrittenPasswordTest, DatabasePasswordRefusesTheOpen) {
 }
 
 }  // namespace
-}  // namespace jetstruct::dbmodel
+}  // namespace jetstruct::dao

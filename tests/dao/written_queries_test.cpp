@@ -18,7 +18,7 @@
 #include "jetwrite/writer.h"
 #include "model_test_support.h"
 
-namespace jetstruct::dbmodel {
+namespace jetstruct::dao {
 namespace {
 
 namespace fs = std::filesystem;
@@ -120,7 +120,7 @@ struct WrittenQueryCase {
   Form form;
   std::u16string sql;
   int16_t type = 0;             // dbQSelect
-  Truth returns_records = kTrue;
+  dbmodel::Truth returns_records = dbmodel::kTrue;
   std::u16string connect;
 };
 
@@ -191,7 +191,8 @@ std::vector<WrittenQueryCase> Cases() {
     const jw::Format format = entry.second;
     const bool ace = format == jw::Format::kAce12;
     auto select = [&](const std::string& kind, Form form, std::u16string_view sql) {
-      return WrittenQueryCase{kind + "_" + name, format, form, std::u16string(sql), 0, kTrue, u""};
+      return WrittenQueryCase{kind + "_" + name, format, form, std::u16string(sql), 0,
+                              dbmodel::kTrue,    u""};
     };
     cases.push_back(select("JoinConditionsLastRowFirst", Form::kJoinConditions, kJoinText));
     cases.push_back(select("NamedDerivedTable", Form::kNamedDerivedTable,
@@ -200,7 +201,8 @@ std::vector<WrittenQueryCase> Cases() {
                            ace ? parenthesized_aliased : bracketed_aliased));
     cases.push_back(select("ReservedWordAliasesBracketed", Form::kReservedNames, kReservedText));
     cases.push_back({"PassThroughReturningNoRecords_" + name, format, Form::kPassThroughNoRecords,
-                     std::u16string(kPassThroughText), 144, kFalse, std::u16string(kConnect)});
+                     std::u16string(kPassThroughText), 144, dbmodel::kFalse,
+                     std::u16string(kConnect)});
   }
   return cases;
 }
@@ -209,4 +211,4 @@ INSTANTIATE_TEST_SUITE_P(Forms, WrittenQueryTest, testing::ValuesIn(Cases()),
                          [](const auto& info) { return info.param.label; });
 
 }  // namespace
-}  // namespace jetstruct::dbmodel
+}  // namespace jetstruct::dao

@@ -126,7 +126,7 @@ struct DateCase {
 class IsoDateCases : public testing::TestWithParam<DateCase> {};
 
 TEST_P(IsoDateCases, WritesDateAndTime) {
-  EXPECT_EQ(platform::IsoDateTimeText(GetParam().ole_date).view(), GetParam().iso);
+  EXPECT_EQ(text::IsoDateTimeText(GetParam().ole_date).view(), GetParam().iso);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -141,10 +141,10 @@ INSTANTIATE_TEST_SUITE_P(
     [](const testing::TestParamInfo<DateCase>& info) { return std::string(info.param.name); });
 
 TEST(IsoDateTest, RefusesWhatThePageRefuses) {
-  ExpectFailure([] { platform::IsoDateTimeText(-657435); }, FailureKind::kInvalidArgument);
-  ExpectFailure([] { platform::IsoDateTimeText(2958466); }, FailureKind::kInvalidArgument);
-  ExpectFailure([] { platform::IsoDateTimeText(std::numeric_limits<double>::quiet_NaN()); },
-                FailureKind::kInvalidArgument);
+  ExpectFailure([] { text::IsoDateTimeText(-657435); }, base::FailureKind::kInvalidArgument);
+  ExpectFailure([] { text::IsoDateTimeText(2958466); }, base::FailureKind::kInvalidArgument);
+  ExpectFailure([] { text::IsoDateTimeText(std::numeric_limits<double>::quiet_NaN()); },
+                base::FailureKind::kInvalidArgument);
 }
 
 struct NameCase {
@@ -158,7 +158,7 @@ class ArgumentNameCases : public testing::TestWithParam<NameCase> {};
 TEST_P(ArgumentNameCases, ReadsUtf8OrRefuses) {
   const NameCase& c = GetParam();
   if (c.expected.empty()) {
-    ExpectFailure([&] { NameFromArgument(c.argument); }, FailureKind::kInvalidFileName);
+    ExpectFailure([&] { NameFromArgument(c.argument); }, base::FailureKind::kInvalidFileName);
   } else {
     EXPECT_EQ(NameFromArgument(c.argument), c.expected);
   }

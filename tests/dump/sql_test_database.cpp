@@ -95,7 +95,7 @@ int main(int argc, char** argv) {
   }
   try {
     jw::WriteDatabaseFile(TestDatabase(), argv[1]);
-  } catch (const jetstruct::Failure&) {
+  } catch (const jetstruct::base::Failure&) {
     std::fprintf(stderr, "sql_test_database: the database could not be written\n");
     return 1;
   }

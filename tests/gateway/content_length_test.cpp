@@ -68,7 +68,7 @@ class ContentLengthOverflow : public testing::TestWithParam<OverflowCase> {};
 
 TEST_P(ContentLengthOverflow, RaisesOverflow) {
   const std::u16string& text = GetParam().text;
-  ExpectFailure([&] { ContentLengthFromText(text); }, FailureKind::kOverflow);
+  ExpectFailure([&] { ContentLengthFromText(text); }, base::FailureKind::kOverflow);
 }
 
 INSTANTIATE_TEST_SUITE_P(

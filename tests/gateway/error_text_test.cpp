@@ -17,7 +17,8 @@ struct ErrorTextCase {
 class ComposeErrorTextTest : public testing::TestWithParam<ErrorTextCase> {};
 
 TEST_P(ComposeErrorTextTest, Composes) {
-  EXPECT_EQ(ComposeErrorText(Failure(GetParam().number, GetParam().description)), GetParam().text);
+  EXPECT_EQ(ComposeErrorText(base::Failure(GetParam().number, GetParam().description)),
+            GetParam().text);
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -47,7 +47,7 @@ INSTANTIATE_TEST_SUITE_P(
 struct FailCase {
   const char* name;
   std::u16string raw;
-  FailureKind kind;
+  base::FailureKind kind;
 };
 
 class DecodeFormTextFailure : public testing::TestWithParam<FailCase> {};
@@ -60,24 +60,24 @@ TEST_P(DecodeFormTextFailure, RaisesItsNumber) {
 INSTANTIATE_TEST_SUITE_P(
     Malformed, DecodeFormTextFailure,
     testing::Values(
-        FailCase{"PercentAtEnd", u"100%", FailureKind::kTypeMismatch},
-        FailCase{"NotHex", u"%zz", FailureKind::kTypeMismatch},
-        FailCase{"OneHexDigitThenLetter", u"%4g", FailureKind::kTypeMismatch},
-        FailCase{"LeadAtEnd", u"%82", FailureKind::kInvalidArgument},
-        FailCase{"Utf8ReadAsShiftJis", u"%E3%81%82", FailureKind::kInvalidArgument},
-        FailCase{"EscapedTrailNotHex", u"%82%zz", FailureKind::kTypeMismatch},
-        FailCase{"EscapedTrailMissing", u"%82%", FailureKind::kTypeMismatch},
-        FailCase{"UnassignedPair", u"%85%40", FailureKind::kInvalidArgument},
-        FailCase{"TrailOutOfRange", u"%82%20", FailureKind::kInvalidArgument},
-        FailCase{"LiteralTrailDoubleByte", u"%82あ", FailureKind::kInvalidArgument},
-        FailCase{"LiteralTrailControl", u"%82\x05", FailureKind::kInvalidArgument},
-        FailCase{"UnassignedHalfWidthByte", u"%A0", FailureKind::kInvalidArgument},
+        FailCase{"PercentAtEnd", u"100%", base::FailureKind::kTypeMismatch},
+        FailCase{"NotHex", u"%zz", base::FailureKind::kTypeMismatch},
+        FailCase{"OneHexDigitThenLetter", u"%4g", base::FailureKind::kTypeMismatch},
+        FailCase{"LeadAtEnd", u"%82", base::FailureKind::kInvalidArgument},
+        FailCase{"Utf8ReadAsShiftJis", u"%E3%81%82", base::FailureKind::kInvalidArgument},
+        FailCase{"EscapedTrailNotHex", u"%82%zz", base::FailureKind::kTypeMismatch},
+        FailCase{"EscapedTrailMissing", u"%82%", base::FailureKind::kTypeMismatch},
+        FailCase{"UnassignedPair", u"%85%40", base::FailureKind::kInvalidArgument},
+        FailCase{"TrailOutOfRange", u"%82%20", base::FailureKind::kInvalidArgument},
+        FailCase{"LiteralTrailDoubleByte", u"%82あ", base::FailureKind::kInvalidArgument},
+        FailCase{"LiteralTrailControl", u"%82\x05", base::FailureKind::kInvalidArgument},
+        FailCase{"UnassignedHalfWidthByte", u"%A0", base::FailureKind::kInvalidArgument},
         // Bytes that decode to stand-ins in a raw body or the query string
         // are still no characters in an escape.
-        FailCase{"UnassignedLeadByte", u"%FD%40", FailureKind::kInvalidArgument},
-        FailCase{"LiteralTrailStandInOf80", u"%82\u0080", FailureKind::kInvalidArgument},
-        FailCase{"LiteralTrailStandInOfA0", u"%82\uF8F0", FailureKind::kInvalidArgument},
-        FailCase{"LiteralTrailStandInOfFF", u"%82\uF8F3", FailureKind::kInvalidArgument}),
+        FailCase{"UnassignedLeadByte", u"%FD%40", base::FailureKind::kInvalidArgument},
+        FailCase{"LiteralTrailStandInOf80", u"%82\u0080", base::FailureKind::kInvalidArgument},
+        FailCase{"LiteralTrailStandInOfA0", u"%82\uF8F0", base::FailureKind::kInvalidArgument},
+        FailCase{"LiteralTrailStandInOfFF", u"%82\uF8F3", base::FailureKind::kInvalidArgument}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(DecodeFormTextLength, SixteenBitBounds) {
@@ -88,7 +88,7 @@ TEST(DecodeFormTextLength, SixteenBitBounds) {
   for (const size_t length : {32767, 32768}) {
     SCOPED_TRACE(testing::Message() << length << " characters with a %");
     const std::u16string text = u"%41" + std::u16string(length - 3, u'a');
-    ExpectFailure([&] { DecodeFormText(text); }, FailureKind::kOverflow);
+    ExpectFailure([&] { DecodeFormText(text); }, base::FailureKind::kOverflow);
   }
 }
 

@@ -69,7 +69,7 @@ TEST(AddFormFields, AppendsAfterEarlierFields) {
 
 TEST(AddFormFields, DecodingFailureEndsTheCall) {
   ResetTable();
-  ExpectFailure([] { AddFormFields(u"a=1&b=100%&c=3"); }, FailureKind::kTypeMismatch);
+  ExpectFailure([] { AddFormFields(u"a=1&b=100%&c=3"); }, base::FailureKind::kTypeMismatch);
 }
 
 // More "=" than the lookup can count: the table stops at its limit, later
@@ -82,9 +82,9 @@ TEST(AddFormFields, StopsAtTheSlotLimit) {
   AddFormFields(u"b=2");
   ASSERT_EQ(FormFieldTable.size(), kFormFieldSlotLimit);
   EXPECT_EQ(FormFieldTable[kFormFieldSlotLimit - 1].Name, u"a");
-  ExpectFailure([] { LookupFormValue(u"a"); }, FailureKind::kOverflow);
+  ExpectFailure([] { LookupFormValue(u"a"); }, base::FailureKind::kOverflow);
   ResetTable();
-  ExpectFailure([&text] { AddFormFields(text + u"c=%"); }, FailureKind::kTypeMismatch);
+  ExpectFailure([&text] { AddFormFields(text + u"c=%"); }, base::FailureKind::kTypeMismatch);
 }
 
 struct LookupCase {
@@ -124,8 +124,8 @@ TEST(LookupFormValue, SixteenBitSlotCounter) {
   FormFieldTable.back() = FormField{u"dbname", u"x"};
   EXPECT_EQ(LookupFormValue(u"dbname"), u"x");
   FormFieldTable.resize(32768);  // upper bound 32767
-  ExpectFailure([] { LookupFormValue(u"dbname"); }, FailureKind::kOverflow);
-  ExpectFailure([] { FormValueLength(u"dbname"); }, FailureKind::kOverflow);
+  ExpectFailure([] { LookupFormValue(u"dbname"); }, base::FailureKind::kOverflow);
+  ExpectFailure([] { FormValueLength(u"dbname"); }, base::FailureKind::kOverflow);
 }
 
 struct BodyCase {
@@ -180,8 +180,11 @@ TEST(ReadFormInputFromPipe, BodyThatStopsArrivingFails) {
   RequestEnvironment.REQUEST_METHOD = u"POST";
   RequestEnvironment.ContentLength = 100;
   ResetTable();
-  ExpectFailure([] { ReadFormInput({.idle = std::chrono::milliseconds(100), .whole = std::chrono::seconds(30)}); },
-                FailureKind::kDeviceIoError);
+  ExpectFailure(
+      [] {
+        ReadFormInput({.idle = std::chrono::milliseconds(100), .whole = std::chrono::seconds(30)});
+      },
+      base::FailureKind::kDeviceIoError);
   StdInHandle = saved;
   close(pipe_ends[0]);
   close(pipe_ends[1]);
@@ -206,8 +209,11 @@ TEST(ReadFormInputFromPipe, BodyThatTricklesPastTheDeadlineFails) {
   RequestEnvironment.ContentLength = 1000000;
   ResetTable();
   const auto start = std::chrono::steady_clock::now();
-  ExpectFailure([] { ReadFormInput({.idle = std::chrono::seconds(5), .whole = std::chrono::milliseconds(300)}); },
-                FailureKind::kDeviceIoError);
+  ExpectFailure(
+      [] {
+        ReadFormInput({.idle = std::chrono::seconds(5), .whole = std::chrono::milliseconds(300)});
+      },
+      base::FailureKind::kDeviceIoError);
   const auto took = std::chrono::steady_clock::now() - start;
   reading = false;
   trickle.join();

@@ -32,7 +32,7 @@ void ShowFields() {
 void FailAfterPartialPage() {
   WritePageHead(u"partial");
   for (int i = 0; i < 40; ++i) WriteLine(u"<br>a line of the report that is not finished");
-  throw jetstruct::Failure(-2147217900, u"<engine> & \"quoted\"");
+  throw jetstruct::base::Failure(-2147217900, u"<engine> & \"quoted\"");
 }
 
 void Report() {
@@ -40,7 +40,7 @@ void Report() {
   const std::string_view name = stage == nullptr ? "" : stage;
   if (name == "fields") return ShowFields();
   if (name == "partial") return FailAfterPartialPage();
-  if (name == "empty-failure") throw jetstruct::Failure(0, u"");
+  if (name == "empty-failure") throw jetstruct::base::Failure(0, u"");
   if (name == "exception") throw std::runtime_error("not a failure");
   if (name == "bad-alloc") throw std::bad_alloc();
 }

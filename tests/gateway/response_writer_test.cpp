@@ -99,8 +99,8 @@ TEST_F(CapturedOutput, EscapedTextBetweenLabelAndTail) {
 }
 
 TEST_F(CapturedOutput, AsciiLinesAsTheyStand) {
-  WriteAsciiLine("<br>Size:", platform::AsciiText("255"));
-  WriteAsciiLine("<br>DateCreated:", platform::AsciiText(""));
+  WriteAsciiLine("<br>Size:", text::AsciiText("255"));
+  WriteAsciiLine("<br>DateCreated:", text::AsciiText(""));
   WriteLine("<br>--- FIELDS ---");
   WriteLine("");
   EXPECT_EQ(Written(), "<br>Size:255\r\n<br>DateCreated:\r\n<br>--- FIELDS ---\r\n\r\n");

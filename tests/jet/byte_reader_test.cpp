@@ -28,7 +28,7 @@ TEST_P(ByteReaderFailureTest, RecordsTheLineOfTheRead) {
   const uint8_t bytes[4] = {};
   const ByteReader reader(bytes, kName);
   const auto failure =
-      ExpectFailure([&] { GetParam().read(reader); }, FailureKind::kCorruptDatabase, kName);
+      ExpectFailure([&] { GetParam().read(reader); }, base::FailureKind::kCorruptDatabase, kName);
   ASSERT_TRUE(failure);
   EXPECT_EQ(failure->where().line(), GetParam().line) << failure->origin();
   EXPECT_STREQ(failure->where().file_name(), __FILE__);

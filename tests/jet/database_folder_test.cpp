@@ -183,7 +183,7 @@ TEST_P(DatabaseFolderRace, NoOpenLeavesTheFolder) {
       while (std::chrono::steady_clock::now() < until) {
         try {
           (folder.Open(name, u"x").header().format == Format::kJet4 ? inside : outside)++;
-        } catch (const Failure& failure) {
+        } catch (const base::Failure& failure) {
           (failure.number() == 3024 ? missing : outside)++;
         }
       }

@@ -96,7 +96,7 @@ INSTANTIATE_TEST_SUITE_P(
 struct HeaderCase {
   const char* label;
   std::function<void(HeaderFields&)> change;
-  std::optional<FailureKind> failure;  // none: opens
+  std::optional<base::FailureKind> failure;  // none: opens
   Format format = Format::kJet3;
 };
 
@@ -128,19 +128,69 @@ const std::string kAceSignature("Standard ACE DB\0", 16);
 
 INSTANTIATE_TEST_SUITE_P(
     Headers, HeaderTest,
-    ::testing::Values(
-        HeaderCase{"Jet3", [](HeaderFields& h) { h = Header(true); h.code_page = 1250; h.sort_order = 1045; }, std::nullopt, Format::kJet3},
-        HeaderCase{"Jet4", [](HeaderFields& h) { h.sort_order = 1041; h.sort_order_version = 1; }, std::nullopt, Format::kJet4},
-        HeaderCase{"Ace2010", [](HeaderFields& h) { h.signature = kAceSignature; h.version = 3; }, std::nullopt, Format::kAce},
-        HeaderCase{"Workgroup", [](HeaderFields& h) { h = Header(true); h.signature = std::string("Jet System DB  \0", 16); }, std::nullopt, Format::kJet3},
-        HeaderCase{"EncryptedJet4", [](HeaderFields& h) { h.page_key = 0x12345678; }, std::nullopt, Format::kJet4},
-        HeaderCase{"MsisamSignature", [](HeaderFields& h) { h.signature = std::string("MSISAM Database\0", 16); }, FailureKind::kUnrecognizedFormat},
-        HeaderCase{"UnknownVersion", [](HeaderFields& h) { h.signature = kAceSignature; h.version = 7; }, FailureKind::kUnrecognizedFormat},
-        HeaderCase{"AceVersionUnderJetName", [](HeaderFields& h) { h.version = 2; }, FailureKind::kUnrecognizedFormat},
-        HeaderCase{"Jet3Password", [](HeaderFields& h) { h = Header(true); h.password = "secret"; }, FailureKind::kInvalidPassword},
-        HeaderCase{"Jet4Password", [](HeaderFields& h) { h.password = std::string("s\0e\0c\0", 6); }, FailureKind::kInvalidPassword},
-        HeaderCase{"AcePassword", [](HeaderFields& h) { h.signature = kAceSignature; h.version = 3; h.password = "p"; }, FailureKind::kInvalidPassword},
-        HeaderCase{"AceEncryptedWithoutPassword", [](HeaderFields& h) { h.signature = kAceSignature; h.version = 3; h.page_key = 1; }, FailureKind::kCannotDecrypt}),
+    ::testing::Values(HeaderCase{"Jet3",
+                                 [](HeaderFields& h) {
+                                   h = Header(true);
+                                   h.code_page = 1250;
+                                   h.sort_order = 1045;
+                                 },
+                                 std::nullopt, Format::kJet3},
+                      HeaderCase{"Jet4",
+                                 [](HeaderFields& h) {
+                                   h.sort_order = 1041;
+                                   h.sort_order_version = 1;
+                                 },
+                                 std::nullopt, Format::kJet4},
+                      HeaderCase{"Ace2010",
+                                 [](HeaderFields& h) {
+                                   h.signature = kAceSignature;
+                                   h.version = 3;
+                                 },
+                                 std::nullopt, Format::kAce},
+                      HeaderCase{"Workgroup",
+                                 [](HeaderFields& h) {
+                                   h = Header(true);
+                                   h.signature = std::string("Jet System DB  \0", 16);
+                                 },
+                                 std::nullopt, Format::kJet3},
+                      HeaderCase{"EncryptedJet4", [](HeaderFields& h) { h.page_key = 0x12345678; },
+                                 std::nullopt, Format::kJet4},
+                      HeaderCase{"MsisamSignature",
+                                 [](HeaderFields& h) {
+                                   h.signature = std::string("MSISAM Database\0", 16);
+                                 },
+                                 base::FailureKind::kUnrecognizedFormat},
+                      HeaderCase{"UnknownVersion",
+                                 [](HeaderFields& h) {
+                                   h.signature = kAceSignature;
+                                   h.version = 7;
+                                 },
+                                 base::FailureKind::kUnrecognizedFormat},
+                      HeaderCase{"AceVersionUnderJetName", [](HeaderFields& h) { h.version = 2; },
+                                 base::FailureKind::kUnrecognizedFormat},
+                      HeaderCase{"Jet3Password",
+                                 [](HeaderFields& h) {
+                                   h = Header(true);
+                                   h.password = "secret";
+                                 },
+                                 base::FailureKind::kInvalidPassword},
+                      HeaderCase{"Jet4Password",
+                                 [](HeaderFields& h) { h.password = std::string("s\0e\0c\0", 6); },
+                                 base::FailureKind::kInvalidPassword},
+                      HeaderCase{"AcePassword",
+                                 [](HeaderFields& h) {
+                                   h.signature = kAceSignature;
+                                   h.version = 3;
+                                   h.password = "p";
+                                 },
+                                 base::FailureKind::kInvalidPassword},
+                      HeaderCase{"AceEncryptedWithoutPassword",
+                                 [](HeaderFields& h) {
+                                   h.signature = kAceSignature;
+                                   h.version = 3;
+                                   h.page_key = 1;
+                                 },
+                                 base::FailureKind::kCannotDecrypt}),
     [](const auto& info) { return info.param.label; });
 
 // The length of an Office encryption description (0x299) is a field of
@@ -150,7 +200,7 @@ struct EncryptionDescriptionCase {
   const char* label;
   std::string signature;
   uint8_t version;
-  std::optional<FailureKind> failure;  // none: opens
+  std::optional<base::FailureKind> failure;  // none: opens
 };
 
 class EncryptionDescriptionTest : public ::testing::TestWithParam<EncryptionDescriptionCase> {};
@@ -172,9 +222,9 @@ TEST_P(EncryptionDescriptionTest, OnlyAceReadsIt) {
 
 INSTANTIATE_TEST_SUITE_P(
     Headers, EncryptionDescriptionTest,
-    ::testing::Values(EncryptionDescriptionCase{"Ace", kAceSignature, 3, FailureKind::kCannotDecrypt},
-                      EncryptionDescriptionCase{"Jet4", std::string("Standard Jet DB\0", 16), 1,
-                                                std::nullopt}),
+    ::testing::Values(
+        EncryptionDescriptionCase{"Ace", kAceSignature, 3, base::FailureKind::kCannotDecrypt},
+        EncryptionDescriptionCase{"Jet4", std::string("Standard Jet DB\0", 16), 1, std::nullopt}),
     [](const auto& info) { return info.param.label; });
 
 TEST(HeaderBytesTest, TooShortToBeAJetFile) {
@@ -325,7 +375,7 @@ TEST_F(OpenTest, UnreadableFile) {
     try {
       Database::Open(Path("locked.mdb"), kName);
       return "opened";
-    } catch (const Failure& failure) {
+    } catch (const base::Failure& failure) {
       return std::to_string(failure.number()) + " " +
              std::string(failure.description().begin(), failure.description().end());
     }
@@ -1129,7 +1179,7 @@ TEST_P(VersionDamageTest, FailsAsCorrupt) {
   ASSERT_EQ(intact.size(), 1u);
   EXPECT_EQ(intact[0].values, (std::vector<Value>{int32_t{7}, std::u16string(u"seven")}));
   std::get<1>(GetParam()).damage(small);
-  ExpectFailure([&] { read(); }, FailureKind::kCorruptDatabase, kName);
+  ExpectFailure([&] { read(); }, base::FailureKind::kCorruptDatabase, kName);
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -2,8 +2,8 @@
 // the build (JETSTRUCT_SHARED_FIXTURES). Tests over it run one case per
 // file; when the folder is absent they get a single empty case, which skips
 // and says so.
-#ifndef JETSTRUCT_TESTS_REPORT_DBMODEL_JET_FIXTURE_FILES_H_
-#define JETSTRUCT_TESTS_REPORT_DBMODEL_JET_FIXTURE_FILES_H_
+#ifndef JETSTRUCT_TESTS_JET_FIXTURE_FILES_H_
+#define JETSTRUCT_TESTS_JET_FIXTURE_FILES_H_
 
 #include <string>
 #include <vector>
@@ -19,4 +19,4 @@ std::string TestName(const std::string& relative_path);
 
 }  // namespace jetstruct::jet::testing
 
-#endif  // JETSTRUCT_TESTS_REPORT_DBMODEL_JET_FIXTURE_FILES_H_
+#endif  // JETSTRUCT_TESTS_JET_FIXTURE_FILES_H_

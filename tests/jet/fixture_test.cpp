@@ -1,18 +1,18 @@
 // The engine over the shared folder of real databases: what each file gives,
 // the same files cut short, and (in libmdb_crosscheck_test.cpp) libmdb's
 // reading of them.
+#include <gtest/gtest.h>
+
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <map>
 
-#include <gtest/gtest.h>
-
 #include "base/failure.h"
 #include "expect_failure.h"
-#include "fixture_manifest.h"
 #include "fixture_files.h"
+#include "fixture_manifest.h"
 #include "full_walk.h"
 #include "jet/database.h"
 
@@ -112,7 +112,7 @@ TEST_P(FixtureTest, CutShortReadsOrFailsCleanly) {
       Database db = Database::FromBytes(std::string_view(bytes).substr(0, cut), u"cut");
       testing::FullWalk(db);
       ++read;
-    } catch (const Failure& failure) {
+    } catch (const base::Failure& failure) {
       EXPECT_TRUE(failure.number() == 3049 || failure.number() == 3343)
           << "cut at " << cut << ": " << failure.number() << ", raised at " << failure.origin();
       ++failed;

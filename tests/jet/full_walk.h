@@ -2,8 +2,8 @@
 // definition, the property blocks of the objects it shows (database, tables,
 // links, queries), and the rows of the relationship and query tables. Shared by the fixture tests, the fuzz target and the
 // benchmark.
-#ifndef JETSTRUCT_TESTS_REPORT_DBMODEL_JET_FULL_WALK_H_
-#define JETSTRUCT_TESTS_REPORT_DBMODEL_JET_FULL_WALK_H_
+#ifndef JETSTRUCT_TESTS_JET_FULL_WALK_H_
+#define JETSTRUCT_TESTS_JET_FULL_WALK_H_
 
 #include <cstddef>
 
@@ -29,4 +29,4 @@ WalkCounts FullWalk(const Database& db, WalkQueries queries = WalkQueries::kRead
 
 }  // namespace jetstruct::jet::testing
 
-#endif  // JETSTRUCT_TESTS_REPORT_DBMODEL_JET_FULL_WALK_H_
+#endif  // JETSTRUCT_TESTS_JET_FULL_WALK_H_

@@ -2,16 +2,16 @@
 // independent reader: table names, row counts, column names, types and
 // sizes, index names, key columns and flags. Where libmdb is known to read
 // wrongly the test checks that we differ from it in the known way.
+#include <gtest/gtest.h>
+
 #include <algorithm>
 #include <map>
 
-#include <gtest/gtest.h>
-
 #include "base/failure.h"
-#include "dao/file_path.h"
 #include "fixture_files.h"
 #include "jet/database.h"
 #include "libmdb_view.h"
+#include "text/utf8.h"
 
 namespace jetstruct::jet {
 namespace {
@@ -19,7 +19,7 @@ namespace {
 using testing::FixtureFiles;
 using testing::FixtureFolder;
 
-std::string Utf8(std::u16string_view text) { return dbmodel::Utf8Path(text); }
+std::string Utf8(std::u16string_view text) { return text::Utf8Text(text); }
 
 class LibmdbCrossCheckTest : public ::testing::TestWithParam<std::string> {
  protected:
@@ -33,7 +33,7 @@ TEST_P(LibmdbCrossCheckTest, AgreesWithLibmdb) {
   std::optional<Database> ours;
   try {
     ours.emplace(Database::Open(path, u"fixture"));
-  } catch (const Failure& failure) {
+  } catch (const base::Failure& failure) {
     GTEST_SKIP() << "the fixture's open fails with " << failure.number();
   }
   const std::optional<testing_support::LibmdbView> view = testing_support::ReadWithLibmdb(path);

@@ -16,21 +16,22 @@
 #include <utility>
 
 #include "base/failure.h"
+#include "dao/engine.h"
+#include "dbmodel/model.h"
 #include "dump/json_text.h"
-#include "report/dbmodel/model.h"
 
-namespace jetstruct::dbmodel {
+namespace jetstruct::peer {
 namespace {
 
 // Keys and the kinds of table are ASCII words.
 std::string Json(std::string_view ascii) { return '"' + std::string(ascii) + '"'; }
-std::string Json(const Text& text) {
+std::string Json(const dbmodel::Text& text) {
   std::string out;
   dump::AppendJsonString(out, text);
   return out;
 }
 std::string Json(int32_t number) { return std::to_string(number); }
-std::string JsonTruth(Truth truth) { return truth ? "true" : "false"; }
+std::string JsonTruth(dbmodel::Truth truth) { return truth ? "true" : "false"; }
 
 using Member = std::pair<std::string_view, std::string>;
 
@@ -43,14 +44,15 @@ std::string Object(std::initializer_list<Member> members) {
   return out + "}";
 }
 
-std::string FailureJson(const Failure& failure) {
+std::string FailureJson(const base::Failure& failure) {
   return Object({{"number", Json(failure.number())}, {"description", Json(failure.description())}});
 }
 
 // Each item of the collection as `write` gives it; with `own_failures`, an
 // item whose own reads fail is listed by name with its failure instead.
 template <typename Element, typename Write>
-std::string Array(const Collection<Element>& items, Write write, bool own_failures = false) {
+std::string Array(const dbmodel::Collection<Element>& items, Write write,
+                  bool own_failures = false) {
   std::string out = "[";
   for (int32_t i = 0; i < items.Count(); ++i) {
     if (i > 0) out += ", ";
@@ -61,14 +63,14 @@ std::string Array(const Collection<Element>& items, Write write, bool own_failur
     }
     try {
       out += write(*item);
-    } catch (const Failure& failure) {
+    } catch (const base::Failure& failure) {
       out += Object({{"name", Json(item->Name())}, {"failure", FailureJson(failure)}});
     }
   }
   return out + "]";
 }
 
-std::string TableFieldJson(const Field& field) {
+std::string TableFieldJson(const dbmodel::Field& field) {
   return Object({{"name", Json(field.Name())},
                  {"type", Json(field.Type())},
                  {"size", Json(field.Size())},
@@ -76,18 +78,18 @@ std::string TableFieldJson(const Field& field) {
                  {"ordinalPosition", Json(field.OrdinalPosition())}});
 }
 
-std::string IndexJson(const Index& index) {
+std::string IndexJson(const dbmodel::Index& index) {
   return Object({{"name", Json(index.Name())},
                  {"primary", JsonTruth(index.Primary())},
                  {"unique", JsonTruth(index.Unique())},
                  {"foreign", JsonTruth(index.Foreign())},
-                 {"fields", Array(*index.Fields(), [](const Field& key) {
+                 {"fields", Array(*index.Fields(), [](const dbmodel::Field& key) {
                     return Object({{"name", Json(key.Name())},
                                    {"descending", JsonTruth(key.Attributes() & 1)}});
                   })}});
 }
 
-std::string TableJson(const TableDef& table) {
+std::string TableJson(const dbmodel::TableDef& table) {
   constexpr int32_t kLinkAttributes = 0x40000000 | 0x20000000;  // dbAttachedTable, dbAttachedODBC
   const int32_t attributes = table.Attributes();
   return Object({{"name", Json(table.Name())},
@@ -100,18 +102,18 @@ std::string TableJson(const TableDef& table) {
                  {"indexes", Array(*table.Indexes(), IndexJson)}});
 }
 
-std::string RelationJson(const Relation& relation) {
+std::string RelationJson(const dbmodel::Relation& relation) {
   return Object({{"name", Json(relation.Name())},
                  {"table", Json(relation.Table())},
                  {"foreignTable", Json(relation.ForeignTable())},
                  {"attributes", Json(relation.Attributes())},
-                 {"fields", Array(*relation.Fields(), [](const Field& pair) {
+                 {"fields", Array(*relation.Fields(), [](const dbmodel::Field& pair) {
                     return Object({{"name", Json(pair.Name())},
                                    {"foreignName", Json(pair.ForeignName())}});
                   })}});
 }
 
-std::string QueryJson(const QueryDef& query) {
+std::string QueryJson(const dbmodel::QueryDef& query) {
   return Object({{"name", Json(query.Name())},
                  {"type", Json(query.Type())},
                  {"sql", Json(query.SQL())},
@@ -121,25 +123,25 @@ std::string QueryJson(const QueryDef& query) {
 
 std::string DatabaseJson(const std::filesystem::path& path) {
   try {
-    const std::unique_ptr<Database> database =
-        DBEngine().Workspaces()->Item(0)->OpenDatabase(path.u16string());
+    const std::unique_ptr<dbmodel::Database> database =
+        dao::DBEngine().Workspaces()->Item(0)->OpenDatabase(path.u16string());
     return Object({{"tables", Array(*database->TableDefs(), TableJson, true)},
                    {"relations", Array(*database->Relations(), RelationJson, true)},
                    {"queries", Array(*database->QueryDefs(), QueryJson, true)}});
-  } catch (const Failure& failure) {
+  } catch (const base::Failure& failure) {
     return Object({{"failure", FailureJson(failure)}});
   }
 }
 
 }  // namespace
-}  // namespace jetstruct::dbmodel
+}  // namespace jetstruct::peer
 
 int main(int argc, char** argv) {
   if (argc != 2) {
     std::fprintf(stderr, "usage: peer_model_dump DATABASE\n");
     return 2;
   }
-  const std::string json = jetstruct::dbmodel::DatabaseJson(argv[1]) + "\n";
+  const std::string json = jetstruct::peer::DatabaseJson(argv[1]) + "\n";
   return std::fwrite(json.data(), 1, json.size(), stdout) == json.size() && std::fflush(stdout) == 0
              ? 0
              : 1;

@@ -110,7 +110,7 @@ TEST(ReportErrorPageTest, AFailureMidPageFollowsThePartialPageOnAPipe) {
 
 TEST(ReportErrorPageTest, AFailedOpenGivesTheErrorPageAlone) {
   MemoryEngine engine(DatabaseData{});
-  engine.open_failure = Failure(3024, u"ファイル 'C:\\db\\sales.mdb' が見つかりません。");
+  engine.open_failure = base::Failure(3024, u"ファイル 'C:\\db\\sales.mdb' が見つかりません。");
   const RegularFile output;
   ServeInChild(engine, output.fd());
   EXPECT_EQ(output.Contents(),

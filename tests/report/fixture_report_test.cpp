@@ -2,6 +2,7 @@
 // page from page head to page foot, or, for a file the reader refuses, the
 // failure of the open with nothing written.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cctype>
 #include <filesystem>
@@ -9,12 +10,12 @@
 #include <iterator>
 #include <ostream>
 #include <string>
-#include <unistd.h>
 
-#include "jetwrite/writer.h"
+#include "dao/engine.h"
+#include "dbmodel/model.h"
 #include "fixture_manifest.h"
+#include "jetwrite/writer.h"
 #include "page_capture.h"
-#include "report/dbmodel/model.h"
 
 namespace jetstruct::report::testing {
 namespace {
@@ -55,7 +56,7 @@ TEST_P(FixtureReportTest, GivesACompletePageOrFailsAtTheOpen) {
   // Named relative to the fixtures folder, wherever that folder is.
   const InFolder in_fixtures(folder);
   const std::string path = GetParam().path;
-  const CapturedReport report = CaptureReport(dbmodel::DBEngine(), {{u"dbname", Widen(path)}});
+  const CapturedReport report = CaptureReport(dao::DBEngine(), {{u"dbname", Widen(path)}});
   if (const auto refusal = testing_support::RefusalOf(path)) {
     ASSERT_TRUE(report.failure.has_value());
     EXPECT_EQ(report.failure->number(), *refusal)
@@ -219,7 +220,7 @@ CapturedReport ReportOfWritten(const jetwrite::Database& description, const std:
   std::filesystem::create_directories(folder);
   jetwrite::WriteDatabaseFile(description, (folder / "old.mdb").string());
   const InFolder in_folder(folder);
-  return CaptureReport(dbmodel::DBEngine(), {{u"dbname", u"old.mdb"}});
+  return CaptureReport(dao::DBEngine(), {{u"dbname", u"old.mdb"}});
 }
 
 class EncryptedTwinPage : public ::testing::TestWithParam<jetwrite::Format> {};
@@ -286,7 +287,8 @@ TEST_P(FixtureExpectedPageTest, IsExactlyTheCheckedPage) {
   ASSERT_FALSE(body.empty()) << "no expected page " << GetParam().expected_file;
 
   const InFolder in_fixtures(folder);
-  const CapturedReport report = CaptureReport(dbmodel::DBEngine(), {{u"dbname", Widen(GetParam().path)}});
+  const CapturedReport report =
+      CaptureReport(dao::DBEngine(), {{u"dbname", Widen(GetParam().path)}});
   ASSERT_FALSE(report.failure.has_value())
       << "failure " << report.failure->number() << " raised at " << report.failure->origin();
   EXPECT_EQ(report.output, Response(PageHead(std::string(GetParam().path) + "の構造")) + body);

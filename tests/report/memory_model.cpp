@@ -4,7 +4,7 @@ namespace jetstruct::report::testing {
 namespace {
 
 void Check(const std::string& failing, const char* property) {
-  if (failing == property) throw Failure(kModelFailureNumber, kModelFailureText);
+  if (failing == property) throw base::Failure(kModelFailureNumber, kModelFailureText);
 }
 
 template <typename Element, typename Object, typename Data>
@@ -217,7 +217,7 @@ class MemoryWorkspaces : public dbmodel::Collection<dbmodel::Workspace>, Counted
   using Counted::Counted;
   int32_t Count() const override { return 1; }
   std::unique_ptr<dbmodel::Workspace> Item(int32_t index) const override {
-    if (index != 0) throw Failure(3265, u"この コレクションには項目がありません。");
+    if (index != 0) throw base::Failure(3265, u"この コレクションには項目がありません。");
     return std::make_unique<MemoryWorkspace>(engine_);
   }
 };

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "base/failure.h"
-#include "report/dbmodel/model.h"
+#include "dbmodel/model.h"
 
 namespace jetstruct::report::testing {
 
@@ -131,7 +131,7 @@ class MemoryEngine : public dbmodel::Engine {
 
   std::unique_ptr<dbmodel::Collection<dbmodel::Workspace>> Workspaces() override;
 
-  std::optional<Failure> open_failure;
+  std::optional<base::Failure> open_failure;
   std::optional<Text> opened_name;
   int live_workspace_objects = 0;
   std::optional<int> live_at_first_read;

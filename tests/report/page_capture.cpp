@@ -40,7 +40,7 @@ CapturedReport CaptureReport(dbmodel::Engine& engine,
     const SinkInUse in_use(lines);
     try {
       ReportDatabaseStructure(engine);
-    } catch (const Failure& failure) {
+    } catch (const base::Failure& failure) {
       captured.failure = failure;
     }
   }

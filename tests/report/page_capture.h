@@ -8,14 +8,14 @@
 #include <vector>
 
 #include "base/failure.h"
+#include "dbmodel/model.h"
 #include "expected_page.h"
-#include "report/dbmodel/model.h"
 
 namespace jetstruct::report::testing {
 
 struct CapturedReport {
   std::string output;                 // every byte the report wrote
-  std::optional<Failure> failure;     // what left the report, if anything
+  std::optional<base::Failure> failure;  // what left the report, if anything
 };
 
 // Runs ReportDatabaseStructure on `engine` with the form fields given as

@@ -378,7 +378,7 @@ TEST(ReportOpenTest, TheNameGoesToTheOpenUnchanged) {
            {{{u"dbname", u"a"}, {u"dbname", u"b"}}, u"a;b"},
        }) {
     MemoryEngine engine(DatabaseData{});
-    engine.open_failure = Failure(3024, u"ファイルが見つかりません。");
+    engine.open_failure = base::Failure(3024, u"ファイルが見つかりません。");
     CaptureReport(engine, fields);
     EXPECT_EQ(engine.opened_name, name);
   }
@@ -386,7 +386,7 @@ TEST(ReportOpenTest, TheNameGoesToTheOpenUnchanged) {
 
 TEST(ReportOpenTest, AFailedOpenWritesNothing) {
   MemoryEngine engine(DatabaseData{});
-  engine.open_failure = Failure(3024, u"ファイル 'C:\\db\\sales.mdb' が見つかりません。");
+  engine.open_failure = base::Failure(3024, u"ファイル 'C:\\db\\sales.mdb' が見つかりません。");
   const CapturedReport report = CaptureReport(engine, kSalesRequest);
   ASSERT_TRUE(report.failure.has_value());
   EXPECT_EQ(report.failure->number(), 3024);

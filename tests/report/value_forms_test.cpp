@@ -160,7 +160,7 @@ INSTANTIATE_TEST_SUITE_P(Truths, TruthWordTest,
 using SingleCase = FormCase<float, std::string>;
 class SingleTextTest : public ::testing::TestWithParam<SingleCase> {};
 TEST_P(SingleTextTest, WritesSevenSignificantDigits) {
-  EXPECT_EQ(std::string_view(platform::SingleText(GetParam().input)), GetParam().expected);
+  EXPECT_EQ(std::string_view(text::SingleText(GetParam().input)), GetParam().expected);
 }
 INSTANTIATE_TEST_SUITE_P(
     Numbers, SingleTextTest,

@@ -1,5 +1,5 @@
 // The check, shared by the tests of every folder, that a step raises
-// jetstruct::Failure: by number and, where a test states it, the exact
+// jetstruct::base::Failure: by number and, where a test states it, the exact
 // description. A failure other than the one expected is reported with the
 // place that raised it. The failure caught is returned for the tests that
 // look further (where it was raised).
@@ -19,11 +19,11 @@
 namespace jetstruct {
 
 template <typename Step>
-std::optional<Failure> ExpectFailure(Step&& step, int32_t number,
-                                     std::optional<std::u16string_view> description = std::nullopt) {
+std::optional<base::Failure> ExpectFailure(
+    Step&& step, int32_t number, std::optional<std::u16string_view> description = std::nullopt) {
   try {
     step();
-  } catch (const Failure& failure) {
+  } catch (const base::Failure& failure) {
     EXPECT_EQ(failure.number(), number) << "raised at " << failure.origin();
     if (description) {
       EXPECT_EQ(failure.description(), *description) << "raised at " << failure.origin();
@@ -36,10 +36,10 @@ std::optional<Failure> ExpectFailure(Step&& step, int32_t number,
 
 // The number of `kind` and its description, naming `subject`.
 template <typename Step>
-std::optional<Failure> ExpectFailure(Step&& step, FailureKind kind,
-                                     std::u16string_view subject = {}) {
-  return ExpectFailure(std::forward<Step>(step), FailureNumber(kind),
-                       FailureDescription(kind, subject));
+std::optional<base::Failure> ExpectFailure(Step&& step, base::FailureKind kind,
+                                           std::u16string_view subject = {}) {
+  return ExpectFailure(std::forward<Step>(step), base::FailureNumber(kind),
+                       base::FailureDescription(kind, subject));
 }
 
 }  // namespace jetstruct

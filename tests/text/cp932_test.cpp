@@ -7,7 +7,7 @@
 
 #include "gtest/gtest.h"
 
-namespace jetstruct::platform {
+namespace jetstruct::text {
 namespace {
 
 // A text and its bytes; each suite checks one direction or both.
@@ -240,4 +240,4 @@ TEST(Cp932AgainstIconv, EveryCodeDecodesAsIconvDoes) {
 }
 
 }  // namespace
-}  // namespace jetstruct::platform
+}  // namespace jetstruct::text

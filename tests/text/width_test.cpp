@@ -4,7 +4,7 @@
 
 #include "gtest/gtest.h"
 
-namespace jetstruct::platform {
+namespace jetstruct::text {
 namespace {
 
 struct WidthCase {
@@ -36,4 +36,4 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
-}  // namespace jetstruct::platform
+}  // namespace jetstruct::text

@@ -11,13 +11,13 @@
 #include <string>
 #include <vector>
 
-#include "dao/file_path.h"
 #include "every_type_database.h"
 #include "jetwrite/description.h"
 #include "jetwrite/sample_database.h"
 #include "jetwrite/sized_database.h"
 #include "jetwrite/writer.h"
 #include "scratch_folder.h"
+#include "text/utf8.h"
 
 namespace jetstruct::jetwrite {
 namespace {
@@ -49,7 +49,7 @@ std::string ReadAll(const std::string& path) {
   return s.str();
 }
 
-std::string Utf8(std::u16string_view text) { return dbmodel::Utf8Path(text); }
+std::string Utf8(std::u16string_view text) { return text::Utf8Text(text); }
 
 class MdbTools : public testing::Test {
  protected:

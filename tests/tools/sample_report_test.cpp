@@ -41,7 +41,7 @@ TEST_P(SampleReportTest, IsACompletePageOfEveryObject) {
   const ::jetstruct::testing_support::ScratchFolder scratch("jetstruct-sample");
   const std::string path = scratch.File("sample_" + FormatName(GetParam()) + ".mdb");
   WriteDatabaseFile(db, path);
-  const std::u16string page = platform::DecodeCp932(Respond(path));
+  const std::u16string page = text::DecodeCp932(Respond(path));
   const std::u16string head = u"Status: 200 OK\r\nContent-type: text/html\r\n\r\n<HTML>";
   ASSERT_EQ(page.substr(0, head.size()), head);
   const std::u16string foot = u"</BODY></HTML>\r\n";
@@ -88,7 +88,7 @@ TEST_P(SingleDefaultReportTest, FieldBlockShowsTheSinglesForm) {
   const std::string path = scratch.File("single_default_" + FormatName(GetParam()) + ".mdb");
   WriteDatabaseFile(db, path);
   const std::string page = Respond(path);
-  const std::string block = platform::EncodeCp932(
+  const std::string block = text::EncodeCp932(
       u"<br>Name:Ratio\r\n"
       u"<br>Type:6\r\n"
       u"<br>dbSingle     単精度浮動小数点数型 (Single)\r\n"

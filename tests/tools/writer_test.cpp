@@ -7,8 +7,8 @@
 #include <span>
 #include <string>
 
-#include "jet/rc4.h"
 #include "expect_failure.h"
+#include "jet/rc4.h"
 #include "jetwrite/description.h"
 
 namespace jetstruct::jetwrite {

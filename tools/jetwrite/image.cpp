@@ -12,8 +12,8 @@
 
 namespace jetstruct::jetwrite {
 
-[[noreturn]] void Reject(std::u16string_view what, SourceLocation where) {
-  Raise(FailureKind::kUnwritableDescription, what, where);
+[[noreturn]] void Reject(std::u16string_view what, base::SourceLocation where) {
+  base::Raise(base::FailureKind::kUnwritableDescription, what, where);
 }
 
 const Layout& LayoutOf(Format format) {

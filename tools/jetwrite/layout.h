@@ -17,7 +17,7 @@ namespace jetstruct::jetwrite {
 // Raises the catalogue's kUnwritableDescription (number 5) for a description
 // the format cannot hold, recording where it was refused.
 [[noreturn]] void Reject(std::u16string_view what,
-                         SourceLocation where = SourceLocation::current());
+                         base::SourceLocation where = base::SourceLocation::current());
 
 // A format as the writer writes it, chosen once per file: the reader's
 // offsets and sizes, and the writer's own choices.

@@ -59,7 +59,7 @@ int main(int argc, char** argv) {
   if (output.empty()) return Usage();
   try {
     jetstruct::jetwrite::WriteDatabaseFile(jetstruct::jetwrite::SizedDatabase(size), output);
-  } catch (const jetstruct::Failure& failure) {
+  } catch (const jetstruct::base::Failure& failure) {
     std::string text;
     for (char16_t c : failure.description()) text.push_back(c < 0x80 ? static_cast<char>(c) : '?');
     std::fprintf(stderr, "jetstruct-mkdb: %s\n", text.c_str());

@@ -29,7 +29,7 @@ int main(int argc, char** argv) {
   }
   try {
     jetstruct::jetwrite::WriteDatabaseFile(jetstruct::jetwrite::SampleDatabase(format), output);
-  } catch (const jetstruct::Failure&) {
+  } catch (const jetstruct::base::Failure&) {
     std::fprintf(stderr, "jetstruct-sampledb: the sample database could not be written\n");
     return 1;
   }

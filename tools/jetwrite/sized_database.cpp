@@ -63,7 +63,8 @@ Value CellValue(ColumnType type, int32_t row, int32_t column) {
 
 Database SizedDatabase(const DatabaseSize& size) {
   if (size.tables < 1 || size.columns < 3 || size.columns > 255 || size.rows < 0) {
-    Raise(FailureKind::kUnwritableDescription, u"tables >= 1, columns 3 to 255, rows >= 0");
+    base::Raise(base::FailureKind::kUnwritableDescription,
+                u"tables >= 1, columns 3 to 255, rows >= 0");
   }
   Database db;
   db.format = size.format;

@@ -10,7 +10,7 @@
 //
 // A description the format cannot hold (a name too long, a value that does
 // not fit its column, a reference to a column or table that does not exist,
-// Decimal in a Jet 3 file) raises jetstruct::Failure 5 (kUnwritableDescription).
+// Decimal in a Jet 3 file) raises jetstruct::base::Failure 5 (kUnwritableDescription).
 #ifndef JETSTRUCT_TOOLS_JETWRITE_WRITER_H_
 #define JETSTRUCT_TOOLS_JETWRITE_WRITER_H_
 

@@ -2,8 +2,8 @@
 // every object taken from it: the file, the catalog read at open, and the
 // pieces read later on first use and then kept, so no structure of the file
 // is decoded twice. A read that fails stores nothing.
-#ifndef JETSTRUCT_REPORT_DBMODEL_OPENED_DATABASE_H_
-#define JETSTRUCT_REPORT_DBMODEL_OPENED_DATABASE_H_
+#ifndef JETSTRUCT_DAO_INTERNAL_OPENED_DATABASE_H_
+#define JETSTRUCT_DAO_INTERNAL_OPENED_DATABASE_H_
 
 #include <cstdint>
 #include <functional>
@@ -17,10 +17,10 @@
 #include "base/failure_catalogue.h"
 #include "dao/internal/piece_pool.h"
 #include "dao/sqltext/query_text.h"
+#include "dbmodel/model.h"
 #include "jet/database.h"
-#include "report/dbmodel/model.h"
 
-namespace jetstruct::dbmodel {
+namespace jetstruct::dao {
 
 // A table as first asked for: its definition (none for a link to another
 // Jet or ISAM file) and its property sets.
@@ -39,12 +39,12 @@ struct TableInfo {
 struct RelationInfo {
   struct FieldPair {
     int32_t position = 0;
-    Text name;          // column of the primary table
-    Text foreign_name;  // column of the referencing table
+    dbmodel::Text name;          // column of the primary table
+    dbmodel::Text foreign_name;  // column of the referencing table
   };
-  Text name;
-  Text table;
-  Text foreign_table;
+  dbmodel::Text name;
+  dbmodel::Text table;
+  dbmodel::Text foreign_table;
   int32_t attributes = 0;
   std::vector<FieldPair> fields;  // in column order
 };
@@ -67,9 +67,9 @@ class OpenedDatabase {
   // failure, 3055 for a name that can be no file name (U+0000, longer than
   // kLongestFileName), or 3024 for a name outside the process's database
   // folder (jet::DatabaseFolder).
-  explicit OpenedDatabase(const Text& name);
+  explicit OpenedDatabase(const dbmodel::Text& name);
 
-  const Text& name() const { return file_.name(); }
+  const dbmodel::Text& name() const { return file_.name(); }
   const jet::Database& file() const { return file_; }
   bool updatable() const { return updatable_; }
 
@@ -122,14 +122,14 @@ using SharedDatabase = std::shared_ptr<const OpenedDatabase>;
 // A collection over `count` items made on demand; an index outside 0 to
 // count - 1 raises 3265.
 template <typename Element>
-class ListCollection final : public Collection<Element> {
+class ListCollection final : public dbmodel::Collection<Element> {
  public:
   using MakeItem = std::function<std::unique_ptr<Element>(int32_t)>;
   ListCollection(int32_t count, MakeItem make) : count_(count), make_(std::move(make)) {}
 
   int32_t Count() const override { return count_; }
   std::unique_ptr<Element> Item(int32_t index) const override {
-    if (index < 0 || index >= count_) Raise(FailureKind::kItemNotFound);
+    if (index < 0 || index >= count_) base::Raise(base::FailureKind::kItemNotFound);
     return make_(index);
   }
 
@@ -149,10 +149,13 @@ std::vector<size_t> ListedColumns(const OpenedDatabase& database,
 uint8_t ValueType(const TableInfo& info, size_t column);
 
 // The TableDefs, Relations and QueryDefs of an open database.
-std::unique_ptr<Collection<TableDef>> MakeTableDefs(const SharedDatabase& database);
-std::unique_ptr<Collection<Relation>> MakeRelations(const SharedDatabase& database);
-std::unique_ptr<Collection<QueryDef>> MakeQueryDefs(const SharedDatabase& database);
+std::unique_ptr<dbmodel::Collection<dbmodel::TableDef>> MakeTableDefs(
+    const SharedDatabase& database);
+std::unique_ptr<dbmodel::Collection<dbmodel::Relation>> MakeRelations(
+    const SharedDatabase& database);
+std::unique_ptr<dbmodel::Collection<dbmodel::QueryDef>> MakeQueryDefs(
+    const SharedDatabase& database);
 
-}  // namespace jetstruct::dbmodel
+}  // namespace jetstruct::dao
 
-#endif  // JETSTRUCT_REPORT_DBMODEL_OPENED_DATABASE_H_
+#endif  // JETSTRUCT_DAO_INTERNAL_OPENED_DATABASE_H_

@@ -2,8 +2,8 @@
 // few large blocks: one allocation serves hundreds of pieces and all of
 // them go together with the pool. A piece once copied never moves, so a
 // view of it stays good for the pool's life, also after the pool is moved.
-#ifndef JETSTRUCT_REPORT_DBMODEL_PIECE_POOL_H_
-#define JETSTRUCT_REPORT_DBMODEL_PIECE_POOL_H_
+#ifndef JETSTRUCT_DAO_INTERNAL_PIECE_POOL_H_
+#define JETSTRUCT_DAO_INTERNAL_PIECE_POOL_H_
 
 #include <algorithm>
 #include <cstddef>
@@ -11,7 +11,7 @@
 #include <span>
 #include <vector>
 
-namespace jetstruct::dbmodel {
+namespace jetstruct::dao {
 
 template <typename Unit>
 class PiecePool {
@@ -41,6 +41,6 @@ class PiecePool {
   size_t left_ = 0;
 };
 
-}  // namespace jetstruct::dbmodel
+}  // namespace jetstruct::dao
 
-#endif  // JETSTRUCT_REPORT_DBMODEL_PIECE_POOL_H_
+#endif  // JETSTRUCT_DAO_INTERNAL_PIECE_POOL_H_

@@ -1,16 +1,16 @@
 // Plain values from the engine's typed row and property values, and the
 // model's truth and date values.
-#ifndef JETSTRUCT_REPORT_DBMODEL_ROW_VALUES_H_
-#define JETSTRUCT_REPORT_DBMODEL_ROW_VALUES_H_
+#ifndef JETSTRUCT_DAO_INTERNAL_ROW_VALUES_H_
+#define JETSTRUCT_DAO_INTERNAL_ROW_VALUES_H_
 
 #include <cstdint>
 #include <optional>
 #include <string>
 
+#include "dbmodel/model.h"
 #include "jet/database.h"
-#include "report/dbmodel/model.h"
 
-namespace jetstruct::dbmodel {
+namespace jetstruct::dao {
 
 // The text of a Text or Memo value; "" for Null and any other kind.
 std::u16string TextValue(const jet::Value& value);
@@ -21,18 +21,18 @@ int32_t IntegerValue(const jet::Value& value);
 
 // A property value as the model's varying value: text, integer, truth,
 // number, date or Null as stored; other kinds (binary ...) as "".
-Variant VariantValue(const jet::Value& value);
+dbmodel::Variant VariantValue(const jet::Value& value);
 
 // Whether a Boolean (or integer) value is true; Null is false.
 bool TruthValue(const jet::Value& value);
 
-inline Truth ToTruth(bool value) { return value ? kTrue : kFalse; }
+inline dbmodel::Truth ToTruth(bool value) { return value ? dbmodel::kTrue : dbmodel::kFalse; }
 
 // A catalog date; a Null date (no date stored) reads as day 0.
-inline DateTime CatalogDate(const std::optional<double>& days) {
-  return DateTime{days.value_or(0)};
+inline dbmodel::DateTime CatalogDate(const std::optional<double>& days) {
+  return dbmodel::DateTime{days.value_or(0)};
 }
 
-}  // namespace jetstruct::dbmodel
+}  // namespace jetstruct::dao
 
-#endif  // JETSTRUCT_REPORT_DBMODEL_ROW_VALUES_H_
+#endif  // JETSTRUCT_DAO_INTERNAL_ROW_VALUES_H_

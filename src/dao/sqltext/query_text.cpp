@@ -53,7 +53,7 @@
 #include "base/source_location.h"
 #include "jet/same_name.h"
 
-namespace jetstruct::dbmodel {
+namespace jetstruct::dao {
 namespace {
 
 using jet::SameName;
@@ -325,13 +325,13 @@ FromList::FromList(RowSpan tables, RowSpan joins, std::u16string_view query_name
                    DerivedTables derived_tables)
     : query_name_(query_name), derived_tables_(derived_tables) {
   if (joins.size() > kMaxQueryJoins) {
-    Raise(FailureKind::kQueryTooComplex);
+    base::Raise(base::FailureKind::kQueryTooComplex);
   }
   sources_.reserve(tables.size() + joins.size());
   tops_.reserve(tables.size());
   for (const QueryRow* row : tables) {
     if (!TableKey(*row) || (!row->name1 && !row->expression)) {
-      Raise(FailureKind::kQueryCorrupt, query_name_);
+      base::Raise(base::FailureKind::kQueryCorrupt, query_name_);
     }
     sources_.push_back({.row = row});
     tops_.push_back(static_cast<int>(sources_.size()) - 1);
@@ -339,12 +339,12 @@ FromList::FromList(RowSpan tables, RowSpan joins, std::u16string_view query_name
   for (const QueryRow* row : joins) {
     if (!row->name1 || !row->name2 || !row->expression || !row->flag ||
         JoinWord(*row->flag).empty()) {
-      Raise(FailureKind::kQueryCorrupt, query_name_);
+      base::Raise(base::FailureKind::kQueryCorrupt, query_name_);
     }
     const int from = TopHolding(*row->name1);
     const int to = TopHolding(*row->name2);
     // a table the query lacks
-    if (from < 0 || to < 0) Raise(FailureKind::kQueryCorrupt, query_name_);
+    if (from < 0 || to < 0) base::Raise(base::FailureKind::kQueryCorrupt, query_name_);
     if (from == to) {
       AddCondition(tops_[from], *row);
       continue;
@@ -368,14 +368,14 @@ void FromList::AddCondition(int top, const QueryRow& join_row) {
   for (;;) {
     const Source& join = sources_[index];
     // one table joined to itself
-    if (join.left < 0) Raise(FailureKind::kQueryCorrupt, query_name_);
+    if (join.left < 0) base::Raise(base::FailureKind::kQueryCorrupt, query_name_);
     const bool left_has_left = Holds(join.left, left_name);
     const bool left_has_right = Holds(join.left, right_name);
     const bool right_has_left = Holds(join.right, left_name);
     const bool right_has_right = Holds(join.right, right_name);
     if (left_has_left && right_has_right) break;
     if (left_has_right && right_has_left) {
-      if (*join_row.flag != kInnerJoin) Raise(FailureKind::kQueryCorrupt, query_name_);
+      if (*join_row.flag != kInnerJoin) base::Raise(base::FailureKind::kQueryCorrupt, query_name_);
       break;
     }
     if (left_has_left && left_has_right) {
@@ -383,10 +383,11 @@ void FromList::AddCondition(int top, const QueryRow& join_row) {
     } else if (right_has_left && right_has_right) {
       index = join.right;
     } else {
-      Raise(FailureKind::kQueryCorrupt, query_name_);
+      base::Raise(base::FailureKind::kQueryCorrupt, query_name_);
     }
   }
-  if (*sources_[index].row->flag != *join_row.flag) Raise(FailureKind::kQueryCorrupt, query_name_);
+  if (*sources_[index].row->flag != *join_row.flag)
+    base::Raise(base::FailureKind::kQueryCorrupt, query_name_);
   more_conditions_.emplace_back(index, *join_row.expression);
 }
 
@@ -448,10 +449,9 @@ class QueryRebuilder {
 
  private:
   // The text a row must have; its absence fails where it was required.
-  std::u16string_view Required(
-      const std::optional<std::u16string_view>& value,
-      SourceLocation where = SourceLocation::current()) const {
-    if (!value) Raise(FailureKind::kQueryCorrupt, name_, where);
+  std::u16string_view Required(const std::optional<std::u16string_view>& value,
+                               base::SourceLocation where = base::SourceLocation::current()) const {
+    if (!value) base::Raise(base::FailureKind::kQueryCorrupt, name_, where);
     return *value;
   }
   // Kinds 0 to 11 have a slot each; the end marker and every other kind,
@@ -495,13 +495,13 @@ QueryRebuilder::QueryRebuilder(std::u16string_view name, int32_t object_flags,
                                std::span<const QueryRow> rows, EmptySelect empty_select,
                                DerivedTables derived_tables)
     : name_(name), rows_(rows), empty_select_(empty_select), derived_tables_(derived_tables) {
-  if (rows.size() > kMaxQueryRows) Raise(FailureKind::kQueryTooComplex);
-  if (rows.empty()) Raise(FailureKind::kQueryCorrupt, name_);
+  if (rows.size() > kMaxQueryRows) base::Raise(base::FailureKind::kQueryTooComplex);
+  if (rows.empty()) base::Raise(base::FailureKind::kQueryCorrupt, name_);
   // The rows by kind, each kind's in the order of their Order counter, as
   // Jet keeps them; the counter is big-endian, so byte order is number order.
   sorted_.reserve(rows.size());
   for (const QueryRow& row : rows) {
-    if (!row.attribute) Raise(FailureKind::kQueryCorrupt, name_);
+    if (!row.attribute) base::Raise(base::FailureKind::kQueryCorrupt, name_);
     sorted_.push_back(&row);
   }
   std::ranges::stable_sort(sorted_, [](const QueryRow* a, const QueryRow* b) {
@@ -527,7 +527,7 @@ QueryRebuilder::QueryRebuilder(std::u16string_view name, int32_t object_flags,
 
 const QueryRow* QueryRebuilder::SingleRowOf(uint8_t kind) const {
   const RowSpan rows = RowsOf(kind);
-  if (rows.size() > 1) Raise(FailureKind::kQueryCorrupt, name_);
+  if (rows.size() > 1) base::Raise(base::FailureKind::kQueryCorrupt, name_);
   return rows.empty() ? nullptr : rows.front();
 }
 
@@ -540,16 +540,16 @@ int16_t QueryRebuilder::DetermineType(int32_t object_flags) const {
   if (type_row_ != nullptr) {
     if (!type_row_->flag || *type_row_->flag < 1 ||
         *type_row_->flag >= static_cast<int16_t>(kTypeByCode.size())) {
-      Raise(FailureKind::kQueryCorrupt, name_);
+      base::Raise(base::FailureKind::kQueryCorrupt, name_);
     }
     row_type = kTypeByCode[*type_row_->flag];
   }
   const int32_t catalog_type = object_flags & 0xF0;
   if (catalog_type == kQuerySelect) return row_type < 0 ? kQuerySelect : row_type;
-  if (!IsKnownType(catalog_type)) Raise(FailureKind::kQueryCorrupt, name_);
+  if (!IsKnownType(catalog_type)) base::Raise(base::FailureKind::kQueryCorrupt, name_);
   if (row_type >= 0 && row_type != catalog_type &&
       !(catalog_type == kQuerySPTBulk && row_type == kQuerySQLPassThrough)) {
-    Raise(FailureKind::kQueryCorrupt, name_);
+    base::Raise(base::FailureKind::kQueryCorrupt, name_);
   }
   return static_cast<int16_t>(catalog_type);
 }
@@ -606,7 +606,7 @@ void QueryRebuilder::AppendColumnList(std::u16string& out, RowSpan columns,
   }
   // A SELECT of nothing, which only Access 1.x and 2.0 save.
   if (items == 0 && empty_select_ == EmptySelect::kCorrupt) {
-    Raise(FailureKind::kQueryCorrupt, name_);
+    base::Raise(base::FailureKind::kQueryCorrupt, name_);
   }
 }
 
@@ -676,7 +676,7 @@ void QueryRebuilder::AppendParameters(std::u16string& out) const {
   for (size_t i = 0; i < parameters.size(); ++i) {
     const QueryRow& row = *parameters[i];
     const std::u16string_view type_name = ParameterTypeName(row.flag.value_or(-1));
-    if (type_name.empty()) Raise(FailureKind::kQueryCorrupt, name_);
+    if (type_name.empty()) base::Raise(base::FailureKind::kQueryCorrupt, name_);
     AppendSeparator(out, i);
     AppendParameterName(out, Required(row.name1));
     out.append(u" "sv).append(type_name);
@@ -705,7 +705,7 @@ void QueryRebuilder::WriteCrosstab(std::u16string& out) const {
   for (const QueryRow* row : RowsOf(kGroupByRow)) {
     if (HasFlag(*row, kCrosstabRowHeading)) heading_groups.push_back(row);
   }
-  if (value.size() != 1 || pivot.size() != 1) Raise(FailureKind::kQueryCorrupt, name_);
+  if (value.size() != 1 || pivot.size() != 1) base::Raise(base::FailureKind::kQueryCorrupt, name_);
   out.append(u"TRANSFORM "sv).append(Required(value.front()->expression));
   if (value.front()->name1) {
     out.append(u" AS "sv);
@@ -720,7 +720,7 @@ void QueryRebuilder::WriteCrosstab(std::u16string& out) const {
 void QueryRebuilder::WriteUpdate(std::u16string& out) const {
   const FromList tables(RowsOf(kTableRow), RowsOf(kJoinRow), name_, derived_tables_);
   const RowSpan assignments = RowsOf(kColumnRow);
-  if (tables.empty() || assignments.empty()) Raise(FailureKind::kQueryCorrupt, name_);
+  if (tables.empty() || assignments.empty()) base::Raise(base::FailureKind::kQueryCorrupt, name_);
   out.append(u"UPDATE "sv);
   AppendPredicate(out);
   tables.AppendText(out);
@@ -742,17 +742,18 @@ void QueryRebuilder::WriteUpdate(std::u16string& out) const {
 // The target columns are the rows' Name2; either every row names one or
 // none does.
 void QueryRebuilder::WriteAppend(std::u16string& out) const {
-  if (type_row_ == nullptr) Raise(FailureKind::kQueryCorrupt, name_);
+  if (type_row_ == nullptr) base::Raise(base::FailureKind::kQueryCorrupt, name_);
   RowList values, columns;
   for (const QueryRow* row : RowsOf(kColumnRow)) {
     (HasFlag(*row, kAppendValue) ? values : columns).push_back(row);
   }
   // VALUES and SELECT at once
-  if (!values.empty() && !columns.empty()) Raise(FailureKind::kQueryCorrupt, name_);
+  if (!values.empty() && !columns.empty()) base::Raise(base::FailureKind::kQueryCorrupt, name_);
   const RowList& sources = values.empty() ? columns : values;
   const size_t targets = static_cast<size_t>(std::count_if(
       sources.begin(), sources.end(), [](const QueryRow* row) { return row->name2.has_value(); }));
-  if (targets != 0 && targets != sources.size()) Raise(FailureKind::kQueryCorrupt, name_);
+  if (targets != 0 && targets != sources.size())
+    base::Raise(base::FailureKind::kQueryCorrupt, name_);
 
   out.append(u"INSERT INTO "sv);
   AppendQualifiedName(out, Required(type_row_->name1));
@@ -785,10 +786,10 @@ void QueryRebuilder::WriteUnion(std::u16string& out) const {
     const QueryRow** slot = part == kUnionLeftPart    ? &left
                             : part == kUnionRightPart ? &right
                                                       : nullptr;
-    if (slot == nullptr || *slot != nullptr) Raise(FailureKind::kQueryCorrupt, name_);
+    if (slot == nullptr || *slot != nullptr) base::Raise(base::FailureKind::kQueryCorrupt, name_);
     *slot = row;
   }
-  if (left == nullptr || right == nullptr) Raise(FailureKind::kQueryCorrupt, name_);
+  if (left == nullptr || right == nullptr) base::Raise(base::FailureKind::kQueryCorrupt, name_);
   out.append(UnionPartText(Required(left->expression)));
   out.append(kLineBreak).append(HasOption(kOptionDistinct) ? u"UNION "sv : u"UNION ALL "sv);
   out.append(UnionPartText(Required(right->expression)));
@@ -800,7 +801,7 @@ StoredQuery QueryRebuilder::Rebuild() const {
   query.type = type_;
   query.returns_records = type_ != kQuerySPTBulk;
   if (type_ == kQueryDDL || type_ == kQuerySQLPassThrough || type_ == kQuerySPTBulk) {
-    if (type_row_ == nullptr) Raise(FailureKind::kQueryCorrupt, name_);
+    if (type_row_ == nullptr) base::Raise(base::FailureKind::kQueryCorrupt, name_);
     query.sql = StoredText(Required(type_row_->expression));
     if (type_ != kQueryDDL) query.connect = type_row_->name1.value_or(u""sv);
     return query;
@@ -828,7 +829,7 @@ StoredQuery QueryRebuilder::Rebuild() const {
       WriteAppend(out);
       break;
     case kQueryMakeTable:
-      if (type_row_ == nullptr) Raise(FailureKind::kQueryCorrupt, name_);
+      if (type_row_ == nullptr) base::Raise(base::FailureKind::kQueryCorrupt, name_);
       AppendSelect(out, u"SELECT"sv, RowsOf(kColumnRow), RowsOf(kGroupByRow), type_row_);
       break;
     default:
@@ -848,4 +849,4 @@ StoredQuery RebuildQuery(std::u16string_view name, int32_t object_flags,
   return QueryRebuilder(name, object_flags, rows, empty_select, derived_tables).Rebuild();
 }
 
-}  // namespace jetstruct::dbmodel
+}  // namespace jetstruct::dao

@@ -5,8 +5,8 @@
 // a sort key ...). DAO's QueryDef.SQL regenerates the text from those rows;
 // RebuildQuery does the same, without any file access, for the rows the
 // engine has read.
-#ifndef JETSTRUCT_REPORT_DBMODEL_SQLTEXT_QUERY_TEXT_H_
-#define JETSTRUCT_REPORT_DBMODEL_SQLTEXT_QUERY_TEXT_H_
+#ifndef JETSTRUCT_DAO_SQLTEXT_QUERY_TEXT_H_
+#define JETSTRUCT_DAO_SQLTEXT_QUERY_TEXT_H_
 
 #include <cstdint>
 #include <optional>
@@ -15,7 +15,7 @@
 #include <string_view>
 #include <vector>
 
-namespace jetstruct::dbmodel {
+namespace jetstruct::dao {
 
 // One row of MSysQueries, each column as stored; an empty optional is Null.
 // Texts and Order bytes are views: whoever reads the rows keeps what they
@@ -69,7 +69,7 @@ struct StoredQuery {
 // Rebuilds the query `name` from all of its rows, in any order.
 // `object_flags` is the query's MSysObjects.Flags, whose bits 0xF0 carry
 // the DAO type (the type row decides when those bits are 0).
-// Raises jetstruct::Failure 3340 ("Query 'name' is corrupt.", the catalogue's
+// Raises jetstruct::base::Failure 3340 ("Query 'name' is corrupt.", the catalogue's
 // kQueryCorrupt) when the rows do not make one consistent query, and 3360
 // (kQueryTooComplex) when they pass the bounds above.
 //
@@ -90,6 +90,6 @@ StoredQuery RebuildQuery(std::u16string_view name, int32_t object_flags,
                          EmptySelect empty_select = EmptySelect::kCorrupt,
                          DerivedTables derived_tables = DerivedTables::kBracketed);
 
-}  // namespace jetstruct::dbmodel
+}  // namespace jetstruct::dao
 
-#endif  // JETSTRUCT_REPORT_DBMODEL_SQLTEXT_QUERY_TEXT_H_
+#endif  // JETSTRUCT_DAO_SQLTEXT_QUERY_TEXT_H_

@@ -8,8 +8,8 @@
 // caller's place by default) and the page, so that a failure tells which
 // decoder found the damage, and where. Integers are little-endian
 // and assembled byte by byte, so no alignment or host byte order is assumed.
-#ifndef JETSTRUCT_REPORT_DBMODEL_JET_BYTE_READER_H_
-#define JETSTRUCT_REPORT_DBMODEL_JET_BYTE_READER_H_
+#ifndef JETSTRUCT_JET_INTERNAL_BYTE_READER_H_
+#define JETSTRUCT_JET_INTERNAL_BYTE_READER_H_
 
 #include <cstddef>
 #include <cstdint>
@@ -23,7 +23,7 @@
 
 namespace jetstruct::jet {
 
-using Where = SourceLocation;
+using Where = base::SourceLocation;
 
 class ByteReader {
  public:
@@ -50,8 +50,8 @@ class ByteReader {
     if (!condition) Fail(where);
   }
   [[noreturn]] void Fail(Where where = Where::current()) const {
-    if (page_ == kNoPage) Raise(FailureKind::kCorruptDatabase, *database_name_, where);
-    RaiseOnPage(FailureKind::kCorruptDatabase, *database_name_, page_, where);
+    if (page_ == kNoPage) base::Raise(base::FailureKind::kCorruptDatabase, *database_name_, where);
+    base::RaiseOnPage(base::FailureKind::kCorruptDatabase, *database_name_, page_, where);
   }
 
   uint8_t U8(size_t offset, Where where = Where::current()) const {
@@ -129,4 +129,4 @@ class ByteReader {
 
 }  // namespace jetstruct::jet
 
-#endif  // JETSTRUCT_REPORT_DBMODEL_JET_BYTE_READER_H_
+#endif  // JETSTRUCT_JET_INTERNAL_BYTE_READER_H_

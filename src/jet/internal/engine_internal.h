@@ -1,7 +1,7 @@
 // Pieces of the engine shared between its source files: the page store, the
 // text decoder and the state behind a Database.
-#ifndef JETSTRUCT_REPORT_DBMODEL_JET_ENGINE_INTERNAL_H_
-#define JETSTRUCT_REPORT_DBMODEL_JET_ENGINE_INTERNAL_H_
+#ifndef JETSTRUCT_JET_INTERNAL_ENGINE_INTERNAL_H_
+#define JETSTRUCT_JET_INTERNAL_ENGINE_INTERNAL_H_
 
 #include <cstdint>
 #include <memory>
@@ -13,8 +13,8 @@
 #include <vector>
 
 #include "jet/database.h"
-#include "jet/internal/byte_reader.h"
 #include "jet/format.h"
+#include "jet/internal/byte_reader.h"
 
 namespace jetstruct::jet {
 
@@ -178,4 +178,4 @@ std::vector<PropertySet> DecodeProperties(const State& state, std::string_view b
 
 }  // namespace jetstruct::jet
 
-#endif  // JETSTRUCT_REPORT_DBMODEL_JET_ENGINE_INTERNAL_H_
+#endif  // JETSTRUCT_JET_INTERNAL_ENGINE_INTERNAL_H_

@@ -1,12 +1,12 @@
 // The sections of the structure page after the DATABASE section, and what
 // they share.
-#ifndef JETSTRUCT_REPORT_LISTINGS_H_
-#define JETSTRUCT_REPORT_LISTINGS_H_
+#ifndef JETSTRUCT_REPORT_INTERNAL_LISTINGS_H_
+#define JETSTRUCT_REPORT_INTERNAL_LISTINGS_H_
 
 #include <cstdint>
 #include <string_view>
 
-#include "report/dbmodel/model.h"
+#include "dbmodel/model.h"
 
 namespace jetstruct::report {
 
@@ -33,4 +33,4 @@ void WriteQueryDefsListing(const dbmodel::Database& database);
 
 }  // namespace jetstruct::report
 
-#endif  // JETSTRUCT_REPORT_LISTINGS_H_
+#endif  // JETSTRUCT_REPORT_INTERNAL_LISTINGS_H_

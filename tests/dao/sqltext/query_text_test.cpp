@@ -11,7 +11,7 @@
 
 #include "expect_failure.h"
 
-namespace jetstruct::dbmodel {
+namespace jetstruct::dao {
 namespace {
 
 using std::literals::string_view_literals::operator""sv;
@@ -757,4 +757,4 @@ TEST(QueryTextTest, TooManyRowsAreTooComplex) {
 }
 
 }  // namespace
-}  // namespace jetstruct::dbmodel
+}  // namespace jetstruct::dao

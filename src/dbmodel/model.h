@@ -3,12 +3,13 @@
 // QueryDefs, each property read in the type the report relies on.
 //
 // Every read is a fresh read: it yields the value or raises
-// jetstruct::Failure with the engine's number and description. Collections
+// jetstruct::base::Failure with the engine's number and description. Collections
 // are walked by index, 0 to Count() - 1, in the collection's own order.
 // The report talks to the database through this interface only, so that it
-// can run on an in-memory model in tests as well as on the real engine.
-#ifndef JETSTRUCT_REPORT_DBMODEL_MODEL_H_
-#define JETSTRUCT_REPORT_DBMODEL_MODEL_H_
+// can run on an in-memory model in tests as well as on the real engine,
+// which src/dao/ implements (dao/engine.h).
+#ifndef JETSTRUCT_DBMODEL_MODEL_H_
+#define JETSTRUCT_DBMODEL_MODEL_H_
 
 #include <cstddef>
 #include <cstdint>
@@ -171,9 +172,6 @@ class Engine {
   virtual std::unique_ptr<Collection<Workspace>> Workspaces() = 0;
 };
 
-// The engine over the real file format: one per process, made on first use.
-Engine& DBEngine();
-
 }  // namespace jetstruct::dbmodel
 
-#endif  // JETSTRUCT_REPORT_DBMODEL_MODEL_H_
+#endif  // JETSTRUCT_DBMODEL_MODEL_H_
