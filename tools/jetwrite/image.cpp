@@ -8,7 +8,7 @@
 
 #include "base/failure_catalogue.h"
 #include "jet/rc4.h"
-#include "jetwrite/bytes.h"
+#include "jetwrite/internal/bytes.h"
 
 namespace jetstruct::jetwrite {
 
