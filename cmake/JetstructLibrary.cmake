@@ -7,9 +7,9 @@
 #                     [PUBLIC_LINKS library...]              libraries its public headers include
 #                     [LINKS library...])                    libraries only its sources include
 #
-# Called in the library's folder under src/. A header is included by its path
-# under src/ ("jet/database.h", "jet/internal/format.h"), but no part sees
-# src/ itself: a library's include root is a folder of the build tree holding
+# Called in the library's folder under src/ (or tools/, for the libraries of
+# the project's tools). A header is included by its path under that folder
+# ("jet/database.h", "jet/internal/format.h"), but no part sees src/ itself: a library's include root is a folder of the build tree holding
 # links to its listed public headers alone, and its internal/ headers are
 # linked into a second root that only its own sources see. So a part reaches
 # the public headers of the libraries it links and nothing else. Without
@@ -23,7 +23,10 @@ function(jetstruct_library)
   endif()
   file(RELATIVE_PATH folder ${PROJECT_SOURCE_DIR}/src ${CMAKE_CURRENT_SOURCE_DIR})
   if(folder MATCHES "^\\.\\.")
-    message(FATAL_ERROR "jetstruct_library(${arg_NAME}): called outside src/")
+    file(RELATIVE_PATH folder ${PROJECT_SOURCE_DIR}/tools ${CMAKE_CURRENT_SOURCE_DIR})
+  endif()
+  if(folder MATCHES "^\\.\\.")
+    message(FATAL_ERROR "jetstruct_library(${arg_NAME}): called outside src/ and tools/")
   endif()
   set(public_root ${CMAKE_BINARY_DIR}/include/${arg_NAME})
   set(internal_root ${CMAKE_BINARY_DIR}/include-internal/${arg_NAME})

@@ -1,6 +1,6 @@
 // The per-version values. What each offset points at, and in which
 // structure, is written down above the structure's decoder: the header in
-// database.cpp, table definitions in table_definition.cpp (Jet 1/2:
+// header.cpp (Jet 1/2: jet2_header.cpp), table definitions in table_definition.cpp (Jet 1/2:
 // jet2_catalog.cpp), data pages and rows in rows.cpp.
 #include "jet/format.h"
 
@@ -11,6 +11,9 @@ const FormatTable& Jet3Format() {
       .page_size = 2048,
       .text_in_code_page = true,
       .header_mask_length = 126,
+      .header_code_page = 0x3C,
+      .header_page_key = 0x3E,
+      .header_password = 0x42,
       .password_length = 20,
       .header_sort_order = 0x3A,
       .header_sort_order_version = 0,
@@ -77,6 +80,9 @@ const FormatTable& Jet4Format() {
       .page_size = 4096,
       .text_in_code_page = false,
       .header_mask_length = 128,
+      .header_code_page = 0x3C,
+      .header_page_key = 0x3E,
+      .header_password = 0x42,
       .password_length = 40,
       .header_sort_order = 0x6E,
       .header_sort_order_version = 0x71,
@@ -153,14 +159,16 @@ const FormatTable& AceFormat() {
 // Jet 1/2 shares Jet 3's page size, text and variable-length offsets (one
 // byte each, stepped by a jump table); its rows, pages and catalog are its
 // own (format.h), and it has no table definition pages, no masked header
-// and no page key.
+// and no password; its page key, in an encrypted file alone, is an RC4 key.
 const FormatTable& Jet2Format() {
   static const FormatTable kTable = [] {
     FormatTable jet2 = Jet3Format();
     jet2.header_mask_length = 0;
+    jet2.header_code_page = kJet2CodePageOffset;
+    jet2.header_page_key = 0;
+    jet2.header_password = 0;
     jet2.password_length = 0;
     jet2.header_sort_order = kJet2LanguageIdOffset;
-    jet2.page_key_is_rc4 = false;
     jet2.data_row_count = kJet2DataRowCount;
     jet2.data_row_table = kJet2DataRowTable;
     jet2.row_column_count_at = kJet2RowFixedCount;

@@ -22,8 +22,13 @@ struct FormatTable {
   bool text_in_code_page;
 
   // Header page: length of the region masked with the fixed RC4 stream
-  // (from 0x18) and of the database password field (from 0x42).
+  // (from kHeaderMaskStart); where the code page, the page key (0: none as
+  // such; Jet 1/2 derives its own, below) and the database password are,
+  // and the password's length (0: none in this version).
   size_t header_mask_length;
+  size_t header_code_page;
+  size_t header_page_key;
+  size_t header_password;
   size_t password_length;
   size_t header_sort_order;
   size_t header_sort_order_version;  // 0: none in this version
@@ -116,9 +121,20 @@ const FormatTable& Jet4Format();
 const FormatTable& AceFormat();
 const FormatTable& Jet2Format();
 
-// Header page: the engine signature at 0x04, and the region from 0x18
+// Header page of Jet 3 on: a u32 kHeaderStart at 0, the engine signature
+// at kSignatureOffset and the version byte at kVersionOffset, where every
+// version has them; the region from kHeaderMaskStart
 // (FormatTable::header_mask_length bytes) masked with the RC4 stream of a
-// fixed key.
+// fixed key. A file shorter than kShortestHeader is no database of any
+// version.
+inline constexpr uint32_t kHeaderStart = 0x100;
+inline constexpr size_t kSignatureOffset = 0x04;
+inline constexpr size_t kVersionOffset = 0x14;
+inline constexpr uint8_t kJet3Version = 0;
+inline constexpr uint8_t kJet4Version = 1;
+inline constexpr uint8_t kAceFirstVersion = 2;
+inline constexpr uint8_t kAceLastVersion = 6;
+inline constexpr size_t kShortestHeader = 0x80;
 inline constexpr std::string_view kJetSignature("Standard Jet DB\0", 16);
 inline constexpr std::string_view kAceSignature("Standard ACE DB\0", 16);
 inline constexpr std::string_view kWorkgroupSignature("Jet System DB  \0", 16);

@@ -74,6 +74,25 @@ void DecodeUnicodeText(std::span<const uint8_t> bytes, std::u16string& out) {
   }
 }
 
+uint16_t CodePageOfSortOrder(uint16_t lcid) {
+  switch (lcid & 0x3FF) {  // primary language
+    case 0x11: return 932;                      // Japanese
+    case 0x04: return lcid == 0x0404 || lcid == 0x0C04 || lcid == 0x1404 ? 950 : 936;
+    case 0x12: return 949;                      // Korean
+    case 0x1E: return 874;                      // Thai
+    case 0x05: case 0x0E: case 0x15: case 0x24: case 0x1A: case 0x1B: case 0x18:
+      return 1250;                              // Czech, Hungarian, Polish, ...
+    case 0x19: case 0x22: case 0x23: case 0x02: return 1251;  // Cyrillic
+    case 0x08: return 1253;                     // Greek
+    case 0x1F: return 1254;                     // Turkish
+    case 0x0D: return 1255;                     // Hebrew
+    case 0x01: return 1256;                     // Arabic
+    case 0x25: case 0x26: case 0x27: return 1257;  // Baltic
+    case 0x2A: return 1258;                     // Vietnamese
+    default: return 1252;
+  }
+}
+
 void DecodeCodePageText(std::span<const uint8_t> bytes, uint16_t code_page, std::u16string& out) {
   // ASCII bytes, the common case in every code page, widen as they are.
   if (WidenAscii(bytes, out)) return;

@@ -6,7 +6,7 @@
 #include <map>
 #include <optional>
 
-#include "jetwrite/bytes.h"
+#include "jetwrite/internal/bytes.h"
 #include "jetwrite/internal/writer_state.h"
 
 namespace jetstruct::jetwrite {

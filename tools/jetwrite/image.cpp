@@ -8,7 +8,7 @@
 
 #include "base/failure_catalogue.h"
 #include "jet/rc4.h"
-#include "jetwrite/bytes.h"
+#include "jetwrite/internal/bytes.h"
 
 namespace jetstruct::jetwrite {
 
@@ -80,11 +80,12 @@ std::string UsageMap(const std::vector<uint32_t>& pages, size_t min_bitmap) {
 //   0x72  8   Jet 4: creation date
 std::string HeaderPage(const jet::FormatTable& format, const HeaderFields& header) {
   std::string page(format.page_size, '\0');
-  Set32(page, 0, 0x100);
-  std::memcpy(page.data() + 4, header.signature.data(), std::min<size_t>(16, header.signature.size()));
-  page[0x14] = static_cast<char>(header.version);
-  Set16(page, 0x3C, header.code_page);
-  Set32(page, 0x3E, header.page_key);
+  Set32(page, 0, jet::kHeaderStart);
+  std::memcpy(page.data() + jet::kSignatureOffset, header.signature.data(),
+              std::min<size_t>(16, header.signature.size()));
+  page[jet::kVersionOffset] = static_cast<char>(header.version);
+  Set16(page, format.header_code_page, header.code_page);
+  Set32(page, format.header_page_key, header.page_key);
   std::string password = header.password;
   if (password.size() > format.password_length) Reject(u"the database password is too long");
   password.resize(format.password_length, '\0');
@@ -100,7 +101,7 @@ std::string HeaderPage(const jet::FormatTable& format, const HeaderFields& heade
     Put32(mask, static_cast<uint32_t>(static_cast<int32_t>(header.creation_date)));
     for (size_t i = 0; i < password.size(); ++i) password[i] ^= mask[i % 4];
   }
-  page.replace(0x42, password.size(), password);
+  page.replace(format.header_password, password.size(), password);
   jet::ApplyRc4(jet::kHeaderMaskKey,
                 WritableBytes(page, jet::kHeaderMaskStart, format.header_mask_length));
   return page;

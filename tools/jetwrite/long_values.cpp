@@ -2,7 +2,7 @@
 // over several; and which of a row's long values the row keeps.
 #include <algorithm>
 
-#include "jetwrite/bytes.h"
+#include "jetwrite/internal/bytes.h"
 #include "jetwrite/internal/writer_state.h"
 
 namespace jetstruct::jetwrite {

@@ -5,7 +5,7 @@
 #include <iterator>
 #include <set>
 
-#include "jetwrite/bytes.h"
+#include "jetwrite/internal/bytes.h"
 #include "jetwrite/internal/writer_state.h"
 
 namespace jetstruct::jetwrite {

@@ -1,6 +1,6 @@
 #include "jetwrite/text_codec.h"
 
-#include "jetwrite/bytes.h"
+#include "jetwrite/internal/bytes.h"
 #include "jetwrite/layout.h"
 
 namespace jetstruct::jetwrite {

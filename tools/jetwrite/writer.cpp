@@ -4,7 +4,7 @@
 
 #include <fstream>
 
-#include "jetwrite/bytes.h"
+#include "jetwrite/internal/bytes.h"
 #include "jetwrite/internal/writer_state.h"
 
 namespace jetstruct::jetwrite {

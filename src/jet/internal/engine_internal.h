@@ -84,11 +84,34 @@ class TextDecoder {
   uint16_t code_page_;
 };
 
+// Code page of text when the header gives none: the Windows ANSI code page
+// of the database's sort order language.
+uint16_t CodePageOfSortOrder(uint16_t lcid);
+
 // UCS-2 little-endian text, or the compressed form (leading FF FE), into
 // `out`.
 void DecodeUnicodeText(std::span<const uint8_t> bytes, std::u16string& out);
 // Single- or double-byte code page text, into `out`; 1252 and 932 built in.
 void DecodeCodePageText(std::span<const uint8_t> bytes, uint16_t code_page, std::u16string& out);
+
+// The header page as read: what it says and the format it names, before
+// the checks of what it may forbid.
+struct HeaderReading {
+  HeaderFacts facts;
+  const FormatTable* format = nullptr;
+  std::vector<uint8_t> password;  // unmasked; empty where the version has none
+  bool office_encrypted = false;  // ACE: an Office encryption description is present
+};
+// Recognizes the version of the file from its header page and reads it.
+// Raises 3343 for no Jet file, 3049 for a header cut short, 3051 when the
+// bytes cannot be read.
+HeaderReading ReadHeader(const ByteSource& source, const std::u16string& db);
+// Jet 1/2: the reading of `head` (page 0, or as much of it as there is,
+// decrypted in place if encrypted), none when it is no Jet 1/2 header.
+std::optional<HeaderReading> ReadJet2Header(std::span<uint8_t> head, const std::u16string& db);
+// What a header that reads may still forbid: raises 3031 for a database
+// password, 3161 for pages encrypted under a password.
+void CheckHeader(HeaderReading& header, const std::u16string& db);
 
 struct Jet2Schema;  // Jet 1/2: the columns and indexes the catalog rows give
 

@@ -7,7 +7,7 @@
 //   table_definition.cpp  columns, indexes, the definitions and their pages
 //   rows.cpp              the rows of a table on its data pages
 //   long_values.cpp       which long values a row keeps
-// and the Access 1.0, 1.1 and 2.0 layout has its own writer (jet2.cpp),
+// and the Access 1.0, 1.1 and 2.0 layout has its own writer (jet2_writer.h),
 // which shares the helpers declared first below.
 #ifndef JETSTRUCT_TOOLS_JETWRITE_INTERNAL_WRITER_STATE_H_
 #define JETSTRUCT_TOOLS_JETWRITE_INTERNAL_WRITER_STATE_H_
@@ -156,7 +156,7 @@ std::vector<std::vector<Value>> QueryRows(const Query& query, uint32_t id, bool 
 // szColumn, szReferencedObject, szReferencedColumn. (catalog.cpp)
 std::vector<std::vector<Value>> RelationshipRows(const Relationship& relationship);
 
-// The file of an Access 1.0, 1.1 or 2.0 description. (jet2.cpp)
+// The file of an Access 1.0, 1.1 or 2.0 description. (jet2_image.cpp)
 std::string WriteJet2Database(const Database& database);
 
 // ---- The Jet 3 / Jet 4 writer ----

@@ -1,6 +1,6 @@
 // Little-endian integers appended to, set in, or read from a byte string.
-#ifndef JETSTRUCT_TOOLS_JETWRITE_BYTES_H_
-#define JETSTRUCT_TOOLS_JETWRITE_BYTES_H_
+#ifndef JETSTRUCT_TOOLS_JETWRITE_INTERNAL_BYTES_H_
+#define JETSTRUCT_TOOLS_JETWRITE_INTERNAL_BYTES_H_
 
 #include <cstddef>
 #include <cstdint>
@@ -41,4 +41,4 @@ inline uint32_t Get16(const std::string& in, size_t at) {
 
 }  // namespace jetstruct::jetwrite
 
-#endif  // JETSTRUCT_TOOLS_JETWRITE_BYTES_H_
+#endif  // JETSTRUCT_TOOLS_JETWRITE_INTERNAL_BYTES_H_
