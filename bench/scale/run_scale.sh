@@ -33,8 +33,10 @@ eval "echo \"growth $small to $large tables: report \$(echo \"scale=2; \$report_
 # Wall time: hyperfine runs the two commands in turn, so load from elsewhere
 # on the machine falls on both; its JSON export gives the means and spreads.
 for n in "$small" "$large"; do
-  hyperfine -N --warmup 3 --runs "$runs" --export-json "$work/h$n.json" \
-    "$dump $work/t$n.mdb" "mdb-schema $work/t$n.mdb" >/dev/null
+  # Each writes into a file, as a user keeps what it gives (hyperfine takes
+  # off the shell's own start-up).
+  hyperfine --warmup 3 --runs "$runs" --export-json "$work/h$n.json" \
+    "$dump $work/t$n.mdb > $work/dump.json" "mdb-schema $work/t$n.mdb > $work/schema.sql" >/dev/null
   python3 - "$work/h$n.json" "$n" <<'PY'
 import json, sys
 r = json.load(open(sys.argv[1]))["results"]

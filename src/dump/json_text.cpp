@@ -123,7 +123,7 @@ constexpr size_t kLongestNumber = 24;  // "-2.2250738585072014e-308"
 static_assert(kLongestNumber <= kSlack);
 
 char* JsonText::Start(const JsonKey& key, size_t value_size) {
-  const bool first_line = size_ == 0;
+  const bool first_line = size_ == 0 && !spilled_;
   const size_t indent = first_line ? 0 : 2 * static_cast<size_t>(depth_);
   const size_t comma = after_value_ ? 1 : 0;
   const size_t prefix = comma + (first_line ? 0 : 1) + indent + key.size();

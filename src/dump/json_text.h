@@ -75,8 +75,19 @@ class JsonText {
   void QuotedAscii(const JsonKey& key, std::string_view ascii);
 
   // The text, with a newline after its last line; valid while this lives,
-  // and not copied, as it may be large.
+  // and not copied, as it may be large. After Spill, the text since.
   std::string_view Finish();
+
+  // The text made so far, handed to `sink` and dropped, so that the buffer
+  // is used again for what follows.
+  template <typename Sink>
+  void Spill(Sink&& sink) {
+    sink(std::string_view(bytes_.get(), size_));
+    spilled_ = spilled_ || size_ != 0;
+    size_ = 0;
+  }
+  // Bytes held (not yet spilled).
+  size_t size() const { return size_; }
 
  private:
   // The comma after the previous member, the line break and indent, and the
@@ -101,6 +112,7 @@ class JsonText {
   std::unique_ptr<char, Free> bytes_;
   size_t size_ = 0;
   size_t capacity_ = 0;
+  bool spilled_ = false;  // the text's first line has gone out already
   int depth_ = 0;
   bool after_value_ = false;
 };

@@ -2,10 +2,12 @@
 // as the page the CGI program writes for it or as an SQL script, and its
 // rows as CSV.
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <chrono>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -118,15 +120,36 @@ int Fail(const base::Failure& failure) {
   return kFailed;
 }
 
+// Where standard output is a regular file the JSON goes out as it is made,
+// and a failure cuts the file back to where it stood, so that it still
+// holds none of it; anywhere else (a pipe, a terminal) the whole text is
+// held until the database has been read to its end. A large database's
+// JSON runs to a hundred megabytes: held, it is touched twice.
 int WriteJson(const char* file) {
+  // Opened to append (>>), the file is written at its end, whatever its offset says.
+  struct stat out {};
+  const int flags = fcntl(STDOUT_FILENO, F_GETFL);
+  const off_t start = fstat(STDOUT_FILENO, &out) != 0 || !S_ISREG(out.st_mode) || flags < 0
+                          ? off_t{-1}
+                          : (flags & O_APPEND) != 0 ? out.st_size
+                                                    : lseek(STDOUT_FILENO, 0, SEEK_CUR);
+  bool written = true;
+  const std::function<void(std::string_view)> spill = [&](std::string_view piece) {
+    written = written && WriteAll(STDOUT_FILENO, piece);
+  };
   std::optional<JsonText> json;
   try {
-    json =
-        StructureJson(*dao::DBEngine().Workspaces()->Item(0)->OpenDatabase(NameFromArgument(file)));
+    const auto database =
+        dao::DBEngine().Workspaces()->Item(0)->OpenDatabase(NameFromArgument(file));
+    json = start >= 0 ? StructureJson(*database, spill) : StructureJson(*database);
   } catch (...) {
+    if (start >= 0 && (ftruncate(STDOUT_FILENO, start) != 0 ||
+                       lseek(STDOUT_FILENO, start, SEEK_SET) != start)) {
+      WriteAll(STDERR_FILENO, "jetstruct-dump: standard output: the JSON written could not be taken back\n"sv);
+    }
     return Fail(base::CurrentFailure());
   }
-  if (WriteAll(STDOUT_FILENO, json->Finish())) return 0;
+  if (written && WriteAll(STDOUT_FILENO, json->Finish())) return 0;
   const std::string line = "jetstruct-dump: standard output: the JSON could not be written (error " +
                            std::to_string(errno) + ")\n";
   WriteAll(STDERR_FILENO, line);

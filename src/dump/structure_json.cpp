@@ -15,6 +15,9 @@ constexpr int32_t kDescending = 1;
 
 class StructureWriter {
  public:
+  explicit StructureWriter(const std::function<void(std::string_view)>* spill = nullptr)
+      : spill_(spill) {}
+
   JsonText Write(const dbmodel::Database& database) && {
     json_.OpenObject();
     WriteDatabase(database);
@@ -36,6 +39,7 @@ class StructureWriter {
       json_.OpenObject();
       (this->*write)(*items.Item(i));
       json_.CloseObject();
+      if (spill_ && json_.size() >= kSpillSize) json_.Spill(*spill_);
     }
     json_.CloseArray();
   }
@@ -149,6 +153,7 @@ class StructureWriter {
     json_.Number("Type", int32_t{querydef.Type()});
   }
 
+  const std::function<void(std::string_view)>* spill_;
   JsonText json_;
 };
 
@@ -156,6 +161,11 @@ class StructureWriter {
 
 JsonText StructureJson(const dbmodel::Database& database) {
   return StructureWriter().Write(database);
+}
+
+JsonText StructureJson(const dbmodel::Database& database,
+                       const std::function<void(std::string_view)>& spill) {
+  return StructureWriter(&spill).Write(database);
 }
 
 }  // namespace jetstruct::dump

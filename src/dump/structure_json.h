@@ -3,7 +3,10 @@
 #ifndef JETSTRUCT_DUMP_STRUCTURE_JSON_H_
 #define JETSTRUCT_DUMP_STRUCTURE_JSON_H_
 
+#include <cstddef>
+#include <functional>
 #include <string>
+#include <string_view>
 
 #include "dbmodel/model.h"
 #include "dump/json_text.h"
@@ -23,6 +26,13 @@ namespace jetstruct::dump {
 // part of the text is given then.
 // The text is the result's Finish().
 JsonText StructureJson(const dbmodel::Database& database);
+
+// The same, handing the text to `spill` in pieces of about kSpillSize bytes
+// as it is made, between two items of a collection; the result holds the
+// rest. A failure passes on after the pieces already given.
+inline constexpr size_t kSpillSize = size_t{1} << 20;
+JsonText StructureJson(const dbmodel::Database& database,
+                       const std::function<void(std::string_view)>& spill);
 
 }  // namespace jetstruct::dump
 

@@ -18,6 +18,8 @@
 #include <string>
 #include <vector>
 
+#include "dump/structure_json.h"
+#include "jetwrite/sized_database.h"
 #include "jetwrite/writer.h"
 #include "scratch_folder.h"
 
@@ -39,14 +41,15 @@ std::string ReadAll(int fd) {
 }
 
 // Runs `program` with `arguments` and, when given, `environment` alone;
-// standard output and standard error are pipes.
+// standard output and standard error are pipes, or standard output is
+// `output` when that is a descriptor (then `out` stays empty).
 ProgramRun RunProgram(const std::string& program, const std::vector<std::string>& arguments,
-               const std::vector<std::string>* environment = nullptr) {
+               const std::vector<std::string>* environment = nullptr, int output = -1) {
   int out[2], err[2];
   if (pipe(out) != 0 || pipe(err) != 0) return {};
   const pid_t child = fork();
   if (child == 0) {
-    dup2(out[1], 1);
+    dup2(output >= 0 ? output : out[1], 1);
     dup2(err[1], 2);
     close(out[0]), close(out[1]), close(err[0]), close(err[1]);
     std::vector<char*> argv{const_cast<char*>(program.c_str())};
@@ -305,6 +308,50 @@ TEST_F(DumpCommandTest, HelpDescribesEveryForm) {
 // error, and not one line of the rows before it on standard output. The
 // last data page of the written file holds rows of "Many" (written last);
 // its row count made larger than its row table allows is damage.
+// Into a regular file the JSON goes out as it is made; a failure met after
+// some of it went out takes it back, so the file holds what it held before.
+TEST_F(DumpCommandTest, JsonIntoAFileIsTakenBackOnAFailure) {
+  const std::string path = folder_ + "/large.mdb";
+  jetwrite::WriteDatabaseFile(jetwrite::SizedDatabase({.tables = 300}), path);
+  const ProgramRun piped = RunProgram(JETSTRUCT_DUMP_PROGRAM, {path});
+  ASSERT_EQ(piped.status, 0) << piped.err;
+  ASSERT_GT(piped.out.size(), 2 * kSpillSize);  // so that it goes out in pieces
+  const std::string into = folder_ + "/large.json";
+  {
+    const int file = open(into.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    const ProgramRun run = RunProgram(JETSTRUCT_DUMP_PROGRAM, {path}, nullptr, file);
+    close(file);
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_TRUE(ReadFile(into) == piped.out);
+  }
+  // The last table definition of the file, marked as a data page: the
+  // failure comes when that table is written, late in the text.
+  std::string bytes = ReadFile(path);
+  constexpr size_t kPage = 4096;
+  size_t last_definition = 0;
+  for (size_t page = 1; page * kPage < bytes.size(); ++page) {
+    if (bytes[page * kPage] == 0x02) last_definition = page;
+  }
+  ASSERT_NE(last_definition, 0u);
+  bytes[last_definition * kPage] = 0x01;
+  const std::string damaged = folder_ + "/large-damaged.mdb";
+  std::ofstream(damaged, std::ios::binary) << bytes;
+  for (const int mode : {O_WRONLY, O_WRONLY | O_APPEND}) {
+    SCOPED_TRACE(mode == O_WRONLY ? "written at its offset" : "appended");
+    const int file = open(into.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    ASSERT_EQ(write(file, "kept\n", 5), 5);
+    close(file);
+    // Opened to append, its offset is 0 until a write moves it to the end.
+    const int reopened = open(into.c_str(), mode);
+    if (mode == O_WRONLY) lseek(reopened, 0, SEEK_END);
+    const ProgramRun run = RunProgram(JETSTRUCT_DUMP_PROGRAM, {damaged}, nullptr, reopened);
+    close(reopened);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_NE(run.err.find("(error 3049)"), std::string::npos) << run.err;
+    EXPECT_EQ(ReadFile(into), "kept\n");
+  }
+}
+
 TEST_F(DumpCommandTest, CsvOfDamagedTableWritesNothing) {
   const std::string path = folder_ + "/damaged.mdb";
   std::string bytes = ReadFile(folder_ + "/edges.mdb");
