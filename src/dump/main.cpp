@@ -112,11 +112,16 @@ int WriteSql(SqlDialect dialect, const char* file) {
     pending.clear();
   };
   try {
-    const auto database = dbmodel::DBEngine().Workspaces()->Item(0)->OpenDatabase(NameFromArgument(file));
-    WriteSqlScript(*database, dialect, [&](std::string_view piece) {
-      pending += piece;
-      if (pending.size() >= kFlushAt) flush();
-    });
+    const std::u16string name = NameFromArgument(file);
+    const auto database = dbmodel::DBEngine().Workspaces()->Item(0)->OpenDatabase(name);
+    const dbmodel::TableRows rows(name);
+    WriteSqlScript(
+        *database, rows, dialect,
+        [&](std::string_view piece) {
+          pending += piece;
+          if (pending.size() >= kFlushAt) flush();
+        },
+        [](std::string_view note) { WriteAll(STDERR_FILENO, note); });
   } catch (...) {
     flush();
     return Fail(CurrentFailure());

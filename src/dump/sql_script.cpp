@@ -11,6 +11,8 @@
 
 #include "dao/dao_values.h"
 #include "dao/file_path.h"
+#include "dump/csv_text.h"
+#include "dump/sql_values.h"
 #include "report/value_forms.h"
 #include "text/locale_text.h"
 
@@ -61,8 +63,8 @@ struct Dialect {
   size_t longest_name;             // bytes of a name the target keeps whole; 0: any
   std::string_view text_key;       // after a text column that is a key, for Access's comparison
   std::string_view current_date, current_time, new_guid;  // empty: none
-  std::string_view character;      // the function giving a character of a code
-  bool keeps_nul;                  // a text may hold U+0000
+  bool keeps_nul;                  // a text may hold U+0000 (SQLite)
+  bool copy_rows;                  // rows as COPY ... FROM stdin, not INSERT
 };
 
 constexpr Dialect kSqliteDialect{
@@ -92,8 +94,8 @@ constexpr Dialect kSqliteDialect{
     .current_date = "(date('now','localtime'))",
     .current_time = "(datetime('now','localtime'))",
     .new_guid = "",
-    .character = "char",
     .keeps_nul = true,
+    .copy_rows = false,
 };
 
 constexpr Dialect kPostgresqlDialect{
@@ -127,8 +129,8 @@ constexpr Dialect kPostgresqlDialect{
     .current_date = "CURRENT_DATE",
     .current_time = "LOCALTIMESTAMP(0)",
     .new_guid = "gen_random_uuid()",
-    .character = "chr",
     .keeps_nul = false,
+    .copy_rows = true,
 };
 
 std::string Utf8(std::u16string_view text) { return dbmodel::Utf8Path(text); }
@@ -142,20 +144,25 @@ std::string Quoted(std::u16string_view name) {
   return quoted += '"';
 }
 
-// A text as a literal of the dialect. A control character is written as
-// the dialect's character function, since sqlite3 drops a CR before a line
-// end and ends a string at a NUL; a NUL the target cannot hold is dropped.
+// A text as a literal of the dialect: SQLite's as its rows have them;
+// PostgreSQL's with a control character as chr(N), so that no line end of
+// the text depends on how the script's lines are read, and U+0000, which
+// its text cannot hold, dropped.
 std::string TextLiteral(std::u16string_view text, const Dialect& dialect) {
   std::string literal;
+  if (dialect.keeps_nul) {
+    AppendSqliteText(Utf8(text), literal);
+    return literal;
+  }
   bool open = false;
   bool joined = false;
   for (const char c : Utf8(text)) {
     const auto byte = static_cast<unsigned char>(c);
     if (byte < 0x20 && c != '\t') {
-      if (byte == 0 && !dialect.keeps_nul) continue;
+      if (byte == 0) continue;
       if (open) literal += "' || ";
       else if (!literal.empty()) literal += " || ";
-      literal += dialect.character;
+      literal += "chr";
       literal += '(' + std::to_string(byte) + ')';
       open = false;
       joined = true;
@@ -254,6 +261,7 @@ struct ForeignKey {
 
 struct TableShape {
   Text name;
+  std::optional<size_t> rows;  // the position of its rows among TableRows' tables
   std::vector<ColumnShape> columns;
   std::unordered_map<Text, size_t> column_at;  // by NameKey
   std::vector<IndexShape> indexes;
@@ -336,10 +344,26 @@ bool IsCall(std::u16string_view text, std::u16string_view function) {
          text.back() == u')';
 }
 
+// A key's value as a 128-bit print: two hashes of its text, the second
+// over the text and one more byte.
+struct KeyPrint {
+  size_t first = 0, second = 0;
+  friend auto operator<=>(const KeyPrint&, const KeyPrint&) = default;
+};
+
+KeyPrint PrintOf(std::string& key) {
+  KeyPrint print;
+  print.first = std::hash<std::string_view>{}(key);
+  key += '\x9e';
+  print.second = std::hash<std::string_view>{}(key);
+  return print;
+}
+
 class ScriptWriter {
  public:
-  ScriptWriter(const dbmodel::Database& database, const Dialect& dialect, const ScriptSink& sink)
-      : database_(database), dialect_(dialect), sink_(sink) {}
+  ScriptWriter(const dbmodel::Database& database, const dbmodel::TableRows& rows, const Dialect& dialect,
+               const ScriptSink& sink, const NoteSink& notes)
+      : database_(database), rows_(rows), dialect_(dialect), sink_(sink), notes_(notes) {}
 
   void Write() {
     ReadTables();
@@ -360,10 +384,13 @@ class ScriptWriter {
 
  private:
   void Put(std::string_view text) { sink_(text); }
+  void Note(const std::string& text) { notes_("jetstruct-dump: " + text + '\n'); }
 
   // ---- reading the structure
 
   void ReadTables() {
+    std::unordered_map<Text, size_t> rows_of;  // the local tables' rows, by NameKey
+    for (const size_t table : rows_.LocalTables()) rows_of.emplace(NameKey(rows_.Name(table)), table);
     const auto tabledefs = database_.TableDefs();
     const int32_t count = tabledefs->Count();
     std::unordered_map<Text, int32_t> position_of;  // every table definition, by NameKey
@@ -380,6 +407,7 @@ class ScriptWriter {
         continue;
       }
       TableShape& table = AddTable(std::move(name));
+      if (const auto rows = rows_of.find(NameKey(table.name)); rows != rows_of.end()) table.rows = rows->second;
       const auto fields = tabledef->Fields();
       const int32_t field_count = fields->Count();
       for (int32_t f = 0; f < field_count; ++f) {
@@ -551,8 +579,13 @@ class ScriptWriter {
       not_keys_.push_back(std::move(relation));
       return;
     }
-    // The rows issue adds here: a relation whose rows in the file break it
-    // stays a comment, noted on standard error.
+    if (const int64_t broken = BrokenRows(key); broken > 0) {
+      relation.reason = u"broken by rows of the file";
+      Note("relation " + Utf8(relation.name) + " is written as a comment: " + std::to_string(broken) +
+           " rows of " + Utf8(relation.foreign_table) + " refer to no row of " + Utf8(relation.table));
+      not_keys_.push_back(std::move(relation));
+      return;
+    }
     key.name = std::move(relation.name);
     key.cascade_updates = (relation.attributes & dbmodel::kDbRelationUpdateCascade) != 0;
     key.cascade_deletes = (relation.attributes & dbmodel::kDbRelationDeleteCascade) != 0;
@@ -560,6 +593,60 @@ class ScriptWriter {
     for (const size_t c : key.columns) tables_[child->second].columns[c].text_key = true;
     tables_[child->second].foreign_keys.push_back(keys_.size());
     keys_.push_back(std::move(key));
+  }
+
+  // The position of each column's value among the cells of `fields`.
+  static std::vector<size_t> CellPositions(const TableShape& table, const std::vector<dbmodel::RowField>& fields) {
+    std::unordered_map<Text, size_t> position_of;
+    for (size_t i = 0; i < fields.size(); ++i) position_of.emplace(NameKey(fields[i].name), i);
+    std::vector<size_t> positions;
+    for (const ColumnShape& column : table.columns) positions.push_back(position_of.at(NameKey(column.name)));
+    return positions;
+  }
+
+  // The print of the key in `columns` of every row of the table whose key
+  // is Null in none of them. A text is compared as Access compares keys,
+  // without regard to ASCII case, as SQLite's NOCASE does (PostgreSQL's
+  // collation for keys is wider still, so that what holds here holds there).
+  template <typename Use>
+  void VisitKeys(const TableShape& table, const std::vector<size_t>& columns, Use use) const {
+    const std::vector<dbmodel::RowField> fields = rows_.Fields(*table.rows);
+    const std::vector<size_t> positions = CellPositions(table, fields);
+    std::string key;
+    rows_.Visit(*table.rows, [&](std::span<const dbmodel::Cell> cells) {
+      key.clear();
+      for (const size_t column : columns) {
+        const size_t at = positions[column];
+        if (cells[at].null) return;
+        const size_t start = key.size();
+        AppendValueText(fields[at], cells[at], key);
+        if (fields[at].kind == dbmodel::CellKind::kText) {
+          std::transform(key.begin() + static_cast<std::ptrdiff_t>(start), key.end(),
+                         key.begin() + static_cast<std::ptrdiff_t>(start),
+                         [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; });
+        }
+        const size_t length = key.size() - start;
+        key.append(reinterpret_cast<const char*>(&length), sizeof length);
+      }
+      use(PrintOf(key));
+    });
+  }
+
+  // How many rows of the key's child refer to no row of its parent. The
+  // parent's keys are kept as sorted prints, 16 bytes a row however wide
+  // the key; each child row's is looked up among them.
+  int64_t BrokenRows(const ForeignKey& key) const {
+    const TableShape& parent = tables_[key.parent];
+    const TableShape& child = tables_[key.child];
+    if (!parent.rows || !child.rows) return 0;
+    std::vector<KeyPrint> parent_keys;
+    VisitKeys(parent, key.parent_columns, [&](KeyPrint print) { parent_keys.push_back(print); });
+    std::sort(parent_keys.begin(), parent_keys.end());
+    int64_t broken = 0;
+    VisitKeys(child, key.columns, [&](KeyPrint print) {
+      if (!std::binary_search(parent_keys.begin(), parent_keys.end(), print)) ++broken;
+    });
+    return broken;
   }
 
   // Index names are one namespace in both targets, as table names are:
@@ -753,11 +840,12 @@ class ScriptWriter {
     Put(statement += ");\n");
   }
 
-  // The place of each table's rows, after all tables and before any index
-  // or key: the row reader writes them here (COPY for PostgreSQL,
-  // multi-row INSERT for SQLite). An identity column's sequence then goes
-  // past the largest value loaded.
+  // Each table's rows, after all tables and before any index or key: the
+  // values of complex fields are not written yet, their tables are made
+  // empty. An identity column's sequence then goes past the largest value
+  // loaded.
   void WriteRows(const TableShape& table) {
+    if (table.rows) WriteValues(table);
     if (dialect_.identity.empty()) return;
     for (const ColumnShape& column : table.columns) {
       if (!column.autonumber || column.type != kLong) continue;
@@ -770,6 +858,57 @@ class ScriptWriter {
       Put("SELECT setval(pg_get_serial_sequence('" + table_text + "', " + TextLiteral(column.name, dialect_) +
           "), COALESCE(MAX(" + Quoted(column.name) + "), 0) + 1, false) FROM " + quoted_table + ";\n");
     }
+  }
+
+  // PostgreSQL's rows as one COPY, SQLite's as INSERTs of a few hundred
+  // rows each; they go out in pieces of whole statements or, in the COPY,
+  // whole rows, so that what a failure leaves is rows loaded and rolled
+  // back.
+  void WriteValues(const TableShape& table) {
+    constexpr size_t kPiece = size_t{64} << 10;
+    constexpr size_t kRowsPerInsert = 250;
+    const std::vector<dbmodel::RowField> fields = rows_.Fields(*table.rows);
+    const std::vector<size_t> positions = CellPositions(table, fields);
+    const bool copy = dialect_.copy_rows;
+    const std::string head = (copy ? "COPY " : "INSERT INTO ") + Quoted(table.name) +
+                             (copy ? " FROM stdin;\n" : " VALUES\n");
+    std::string text;
+    int64_t row = 0;
+    size_t in_statement = 0;
+    rows_.Visit(*table.rows, [&](std::span<const dbmodel::Cell> cells) {
+      ++row;
+      if (copy ? row == 1 : in_statement == 0) text += head;
+      if (!copy) text += in_statement == 0 ? "(" : ",\n(";
+      for (size_t c = 0; c < positions.size(); ++c) {
+        if (c > 0) text += copy ? "\t" : ", ";
+        const dbmodel::RowField& field = fields[positions[c]];
+        const dbmodel::Cell& cell = cells[positions[c]];
+        const ValueLoss loss = copy ? AppendCopyValue(field, cell, text) : AppendSqliteValue(field, cell, text);
+        if (loss != ValueLoss::kNone) NoteLoss(table, c, row, loss);
+      }
+      if (copy) {
+        text += '\n';
+      } else {
+        text += ')';
+        if (++in_statement < kRowsPerInsert && text.size() < kPiece) return;
+        text += ";\n";
+        in_statement = 0;
+      }
+      if (text.size() >= kPiece) {
+        Put(text);
+        text.clear();
+      }
+    });
+    if (copy && row > 0) text += "\\.\n";
+    if (in_statement > 0) text += ";\n";
+    Put(text);
+  }
+
+  void NoteLoss(const TableShape& table, size_t column, int64_t row, ValueLoss loss) {
+    Note("table " + Utf8(table.name) + ", column " + Utf8(table.columns[column].name) + ", row " +
+         std::to_string(row) +
+         (loss == ValueLoss::kNulDropped ? ": U+0000 dropped, as PostgreSQL text cannot hold it"
+                                         : ": NaN written as NULL, as SQLite cannot hold it"));
   }
 
   static std::string QuotedUtf8(const std::string& name) {
@@ -854,8 +993,10 @@ class ScriptWriter {
   }
 
   const dbmodel::Database& database_;
+  const dbmodel::TableRows& rows_;
   const Dialect& dialect_;
   const ScriptSink& sink_;
+  const NoteSink& notes_;
   std::vector<TableShape> tables_;
   std::unordered_map<Text, size_t> table_at_;  // by NameKey
   std::vector<Text> complex_type_tables_;
@@ -874,8 +1015,10 @@ std::optional<SqlDialect> SqlDialectNamed(std::string_view name) {
   return std::nullopt;
 }
 
-void WriteSqlScript(const dbmodel::Database& database, SqlDialect dialect, const ScriptSink& sink) {
-  ScriptWriter(database, dialect == SqlDialect::kSqlite ? kSqliteDialect : kPostgresqlDialect, sink).Write();
+void WriteSqlScript(const dbmodel::Database& database, const dbmodel::TableRows& rows, SqlDialect dialect,
+                    const ScriptSink& sink, const NoteSink& notes) {
+  ScriptWriter(database, rows, dialect == SqlDialect::kSqlite ? kSqliteDialect : kPostgresqlDialect, sink, notes)
+      .Write();
 }
 
 }  // namespace jetstruct::dump
