@@ -367,6 +367,7 @@ class ScriptWriter {
 
   void Write() {
     ReadTables();
+    for (TableShape& table : tables_) CheckRows(table);
     ReadRelations();
     NameIndexes();
     Put("BEGIN;\n" + std::string(dialect_.preamble) + '\n');
@@ -579,6 +580,11 @@ class ScriptWriter {
       not_keys_.push_back(std::move(relation));
       return;
     }
+    if (!HasUniqueIndex(tables_[key.parent], key.parent_columns)) {
+      relation.reason = u"on fields with no unique index in the copy";
+      not_keys_.push_back(std::move(relation));
+      return;
+    }
     if (const int64_t broken = BrokenRows(key); broken > 0) {
       relation.reason = u"broken by rows of the file";
       Note("relation " + Utf8(relation.name) + " is written as a comment: " + std::to_string(broken) +
@@ -593,6 +599,18 @@ class ScriptWriter {
     for (const size_t c : key.columns) tables_[child->second].columns[c].text_key = true;
     tables_[child->second].foreign_keys.push_back(keys_.size());
     keys_.push_back(std::move(key));
+  }
+
+  // Whether a unique index of the table has just those columns, as a
+  // foreign key needs (Access's relations always have one, but the rows
+  // may have cost it its uniqueness).
+  static bool HasUniqueIndex(const TableShape& table, std::vector<size_t> columns) {
+    std::sort(columns.begin(), columns.end());
+    return std::any_of(table.indexes.begin(), table.indexes.end(), [&](const IndexShape& index) {
+      std::vector<size_t> indexed = index.columns;
+      std::sort(indexed.begin(), indexed.end());
+      return index.unique && indexed == columns;
+    });
   }
 
   // The position of each column's value among the cells of `fields`.
@@ -614,22 +632,84 @@ class ScriptWriter {
     const std::vector<size_t> positions = CellPositions(table, fields);
     std::string key;
     rows_.Visit(*table.rows, [&](std::span<const dbmodel::Cell> cells) {
-      key.clear();
-      for (const size_t column : columns) {
-        const size_t at = positions[column];
-        if (cells[at].null) return;
-        const size_t start = key.size();
-        AppendValueText(fields[at], cells[at], key);
-        if (fields[at].kind == dbmodel::CellKind::kText) {
-          std::transform(key.begin() + static_cast<std::ptrdiff_t>(start), key.end(),
-                         key.begin() + static_cast<std::ptrdiff_t>(start),
-                         [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; });
-        }
-        const size_t length = key.size() - start;
-        key.append(reinterpret_cast<const char*>(&length), sizeof length);
-      }
-      use(PrintOf(key));
+      if (KeyText(fields, positions, cells, columns, key)) use(PrintOf(key));
     });
+  }
+
+  // The key in `columns` of a row as one text, each value's text (a text's
+  // in ASCII lower case) followed by its length; false when a value is Null.
+  static bool KeyText(const std::vector<dbmodel::RowField>& fields, const std::vector<size_t>& positions,
+                      std::span<const dbmodel::Cell> cells, const std::vector<size_t>& columns,
+                      std::string& key) {
+    key.clear();
+    for (const size_t column : columns) {
+      const size_t at = positions[column];
+      if (cells[at].null) return false;
+      const size_t start = key.size();
+      AppendValueText(fields[at], cells[at], key);
+      if (fields[at].kind == dbmodel::CellKind::kText) {
+        std::transform(key.begin() + static_cast<std::ptrdiff_t>(start), key.end(),
+                       key.begin() + static_cast<std::ptrdiff_t>(start),
+                       [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; });
+      }
+      const size_t length = key.size() - start;
+      key.append(reinterpret_cast<const char*>(&length), sizeof length);
+    }
+    return true;
+  }
+
+  // Access keeps rows that a rule added later breaks: a Null in a field
+  // made Required, a key two rows share in an index made unique, a Null in
+  // a primary key's field. Such a field is written without NOT NULL and
+  // such an index as one that is not unique, each noted on standard error,
+  // so that the rows load. One read of the table; a unique index's keys
+  // are kept as 64-bit prints, 8 bytes a row (two keys sharing a print by
+  // chance would only cost the index its uniqueness).
+  void CheckRows(TableShape& table) {
+    if (!table.rows) return;
+    std::vector<size_t> required;
+    for (size_t c = 0; c < table.columns.size(); ++c) {
+      if (table.columns[c].required) required.push_back(c);
+    }
+    std::vector<IndexShape*> unique;
+    for (IndexShape& index : table.indexes) {
+      if (index.unique) unique.push_back(&index);
+    }
+    if (required.empty() && unique.empty()) return;
+    const std::vector<dbmodel::RowField> fields = rows_.Fields(*table.rows);
+    const std::vector<size_t> positions = CellPositions(table, fields);
+    std::vector<int64_t> nulls(required.size());
+    std::vector<std::vector<size_t>> prints(unique.size());
+    std::vector<bool> null_in_primary(unique.size());
+    const auto expected = static_cast<size_t>(std::clamp<int64_t>(rows_.RecordCount(*table.rows), 0, 1 << 24));
+    for (std::vector<size_t>& list : prints) list.reserve(expected);
+    std::string key;
+    rows_.Visit(*table.rows, [&](std::span<const dbmodel::Cell> cells) {
+      for (size_t i = 0; i < required.size(); ++i) nulls[i] += cells[positions[required[i]]].null ? 1 : 0;
+      for (size_t u = 0; u < unique.size(); ++u) {
+        if (KeyText(fields, positions, cells, unique[u]->columns, key)) {
+          prints[u].push_back(std::hash<std::string_view>{}(key));
+        } else if (unique[u]->primary) {
+          null_in_primary[u] = true;
+        }
+      }
+    });
+    for (size_t i = 0; i < required.size(); ++i) {
+      if (nulls[i] == 0) continue;
+      ColumnShape& column = table.columns[required[i]];
+      column.required = false;
+      Note("table " + Utf8(table.name) + ", column " + Utf8(column.name) + ": " + std::to_string(nulls[i]) +
+           " rows hold Null; written without NOT NULL");
+    }
+    for (size_t u = 0; u < unique.size(); ++u) {
+      std::sort(prints[u].begin(), prints[u].end());
+      const bool shared = std::adjacent_find(prints[u].begin(), prints[u].end()) != prints[u].end();
+      if (!shared && !null_in_primary[u]) continue;
+      unique[u]->unique = unique[u]->primary = false;
+      Note("table " + Utf8(table.name) + ", index " + Utf8(unique[u]->name) + ": " +
+           (shared ? "rows share a key" : "rows hold Null in the primary key") +
+           "; written as an index that is not unique");
+    }
   }
 
   // How many rows of the key's child refer to no row of its parent. The
