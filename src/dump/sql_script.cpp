@@ -238,6 +238,7 @@ struct ColumnShape {
   bool autonumber = false;
   bool text_key = false;     // compared as Access compares text (in a key)
   bool rowid_key = false;    // SQLite: the table's INTEGER PRIMARY KEY
+  bool complex_id = false;   // its values are complex ids
   dbmodel::Variant default_value;
 };
 
@@ -421,11 +422,22 @@ class ScriptWriter {
         AddColumn(table, std::move(column));
       }
       ReadIndexes(*tabledef, table);
+      if (table.rows) MarkComplexIds(table);
     }
     for (size_t i = 0; i < complex.size(); ++i) {
       const auto found = position_of.find(NameKey(complex_type_tables_[i]));
       if (found == position_of.end()) continue;  // the model gives no such table: nothing to copy
       AddValueTable(complex[i].first, complex[i].second, *tabledefs->Item(found->second));
+    }
+  }
+
+  // A complex field of a kind Access does not name holds its complex id
+  // as the others do.
+  void MarkComplexIds(TableShape& table) const {
+    const std::vector<dbmodel::RowField> fields = rows_.Fields(*table.rows);
+    const std::vector<size_t> positions = CellPositions(table, fields);
+    for (size_t c = 0; c < table.columns.size(); ++c) {
+      table.columns[c].complex_id = fields[positions[c]].kind == dbmodel::CellKind::kComplex;
     }
   }
 
@@ -587,8 +599,8 @@ class ScriptWriter {
     }
     if (const int64_t broken = BrokenRows(key); broken > 0) {
       relation.reason = u"broken by rows of the file";
-      Note("relation " + Utf8(relation.name) + " is written as a comment: " + std::to_string(broken) +
-           " rows of " + Utf8(relation.foreign_table) + " refer to no row of " + Utf8(relation.table));
+      Note("relation " + Utf8(relation.name) + " is written as a comment: rows of " + Utf8(relation.foreign_table) +
+           " refer to no row of " + Utf8(relation.table) + " (rows: " + std::to_string(broken) + ")");
       not_keys_.push_back(std::move(relation));
       return;
     }
@@ -698,8 +710,8 @@ class ScriptWriter {
       if (nulls[i] == 0) continue;
       ColumnShape& column = table.columns[required[i]];
       column.required = false;
-      Note("table " + Utf8(table.name) + ", column " + Utf8(column.name) + ": " + std::to_string(nulls[i]) +
-           " rows hold Null; written without NOT NULL");
+      Note("table " + Utf8(table.name) + ", column " + Utf8(column.name) + ": rows hold Null (rows: " +
+           std::to_string(nulls[i]) + "); written without NOT NULL");
     }
     for (size_t u = 0; u < unique.size(); ++u) {
       std::sort(prints[u].begin(), prints[u].end());
@@ -786,8 +798,9 @@ class ScriptWriter {
       default:
         // A complex field holds its complex id; a type Access does not
         // make holds what the file stores, as bytes.
-        return column.type >= kFirstComplex && column.type <= kLastComplex ? std::string(d.long_integer)
-                                                                            : std::string(d.binary);
+        return (column.type >= kFirstComplex && column.type <= kLastComplex) || column.complex_id
+                   ? std::string(d.long_integer)
+                   : std::string(d.binary);
     }
   }
 
