@@ -30,15 +30,20 @@ void AppendQuoted(std::string_view utf8, std::string& out) {
   out += '"';
 }
 
-void AppendText(std::u16string_view text, std::string& out) {
-  const size_t start = out.size();
-  text::AppendUtf8Text(text, out);
+// Quotes what `out` holds from `start` on, where it needs quotes.
+void QuoteFrom(size_t start, std::string& out) {
   const std::string_view utf8(out.data() + start, out.size() - start);
   if (!utf8.empty() && utf8.find_first_of(",\"\r\n") == std::string_view::npos) return;
   std::string quoted;
   AppendQuoted(utf8, quoted);
   out.resize(start);
   out += quoted;
+}
+
+void AppendText(std::u16string_view text, std::string& out) {
+  const size_t start = out.size();
+  text::AppendUtf8Text(text, out);
+  QuoteFrom(start, out);
 }
 
 void AppendUnsigned(unsigned __int128 value, std::string& out) {
@@ -126,7 +131,7 @@ void AppendExtendedDate(std::u16string_view stored, std::string& out) {
   constexpr uint64_t kTicksPerDay = 864'000'000'000;
   if (!number(0, 19, days) || stored.size() < 40 || stored[19] != u':' ||
       !number(20, 19, ticks) || ticks >= kTicksPerDay || days > 3'652'058) {
-    AppendText(stored, out);
+    text::AppendUtf8Text(stored, out);
     return;
   }
   constexpr int64_t kDaysFrom0001To1970 = 719162;
@@ -156,12 +161,9 @@ void AppendGuid(std::string_view bytes, std::string& out) {
   out += '}';
 }
 
-// An empty value is "", as an empty text is: it is no Null.
+}  // namespace
+
 void AppendHex(std::string_view bytes, std::string& out) {
-  if (bytes.empty()) {
-    out += "\"\"";
-    return;
-  }
   const size_t start = out.size();
   out.resize(start + 2 * bytes.size());
   char* at = out.data() + start;
@@ -172,8 +174,7 @@ void AppendHex(std::string_view bytes, std::string& out) {
   }
 }
 
-void AppendCell(const dao::RowField& field, const Cell& cell, std::string& out) {
-  if (cell.null) return;
+void AppendValueText(const dao::RowField& field, const Cell& cell, std::string& out) {
   switch (field.kind) {
     case CellKind::kBoolean: out += cell.integer != 0 ? '1' : '0'; return;
     case CellKind::kInteger: case CellKind::kComplex: AppendShortest(cell.integer, out); return;
@@ -195,8 +196,24 @@ void AppendCell(const dao::RowField& field, const Cell& cell, std::string& out) 
     case CellKind::kDate: AppendDate(cell.real, out); return;
     case CellKind::kExtendedDate: AppendExtendedDate(cell.text, out); return;
     case CellKind::kGuid: AppendGuid(cell.bytes, out); return;
-    case CellKind::kText: AppendText(cell.text, out); return;
+    case CellKind::kText: text::AppendUtf8Text(cell.text, out); return;
     case CellKind::kBytes: AppendHex(cell.bytes, out); return;
+  }
+}
+
+namespace {
+
+// A text (or a Date/Time Extended of another shape, which is its text) is
+// quoted where needed; an empty value of bytes is "", as an empty text is:
+// it is no Null.
+void AppendCell(const dao::RowField& field, const Cell& cell, std::string& out) {
+  if (cell.null) return;
+  const size_t start = out.size();
+  AppendValueText(field, cell, out);
+  if (field.kind == CellKind::kBytes && out.size() == start) {
+    out += "\"\"";
+  } else if (field.kind == CellKind::kText || field.kind == CellKind::kExtendedDate) {
+    QuoteFrom(start, out);
   }
 }
 

@@ -19,6 +19,15 @@ void AppendCsvHeader(std::span<const dao::RowField> fields, std::string& out);
 void AppendCsvRow(std::span<const dao::RowField> fields, std::span<const dao::Cell> cells,
                   std::string& out);
 
+// A value that is not Null in the form the CSV export gives it (README,
+// "Rows as CSV"), before CSV's quoting: a text (and a Date/Time Extended of
+// another shape than ACE's) as its UTF-8, bytes as lowercase hex, an empty
+// value of bytes as nothing. The SQL script's rows take the same forms.
+void AppendValueText(const dao::RowField& field, const dao::Cell& cell, std::string& out);
+
+// Bytes as lowercase hex.
+void AppendHex(std::string_view bytes, std::string& out);
+
 // A Date/Time value: days since 1899-12-30, the fraction the time of day
 // (for a day before that, the fraction still counts forward from its
 // midnight), as YYYY-MM-DD HH:MM:SS, with .fff when the milliseconds are

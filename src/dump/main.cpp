@@ -60,12 +60,14 @@ constexpr std::string_view kHelp =
     "system table into DIR, as NAME.csv. The rows are read through once to find\n"
     "any damage before a byte is written: a damaged table writes nothing.\n"
     "jetstruct-dump --sql=DIALECT FILE writes an SQL script (UTF-8) for SQLite or\n"
-    "PostgreSQL that makes FILE's local tables, with their keys, indexes and\n"
-    "relations, in one transaction: sqlite3 NEW.db < SCRIPT, or\n"
-    "psql -v ON_ERROR_STOP=1 -f SCRIPT. Linked tables, relations Access does not\n"
-    "enforce and queries (in Access SQL) are comments. The script ends with COMMIT\n"
-    "only when the whole file was read: a failure leaves it without, so that a\n"
-    "loaded part rolls back.\n"
+    "PostgreSQL that makes FILE's local tables with their rows (PostgreSQL: COPY,\n"
+    "SQLite: INSERT), keys, indexes and relations, in one transaction:\n"
+    "sqlite3 NEW.db < SCRIPT, or psql -v ON_ERROR_STOP=1 -f SCRIPT. Linked tables,\n"
+    "relations Access does not enforce or the rows break, and queries (in Access\n"
+    "SQL) are comments. Standard error notes each rule the rows break and each\n"
+    "value the target cannot hold as it is. The values of complex fields are not\n"
+    "written yet. The script ends with COMMIT only when the whole file was read: a\n"
+    "failure leaves it without, so that a loaded part rolls back.\n"
     "\n"
     "A file that cannot be opened or read gives no JSON: the failure is written on\n"
     "standard error as \"jetstruct-dump: DESCRIPTION (error NUMBER)\", with the\n"
@@ -167,12 +169,16 @@ int WriteSql(SqlDialect dialect, const char* file) {
     pending.clear();
   };
   try {
-    const auto database =
-        dao::DBEngine().Workspaces()->Item(0)->OpenDatabase(NameFromArgument(file));
-    WriteSqlScript(*database, dialect, [&](std::string_view piece) {
-      pending += piece;
-      if (pending.size() >= kFlushAt) flush();
-    });
+    const std::u16string name = NameFromArgument(file);
+    const auto database = dao::DBEngine().Workspaces()->Item(0)->OpenDatabase(name);
+    const dao::TableRows rows(name);
+    WriteSqlScript(
+        *database, rows, dialect,
+        [&](std::string_view piece) {
+          pending += piece;
+          if (pending.size() >= kFlushAt) flush();
+        },
+        [](std::string_view note) { WriteAll(STDERR_FILENO, note); });
   } catch (...) {
     flush();
     return Fail(base::CurrentFailure());

@@ -10,6 +10,8 @@
 #include <vector>
 
 #include "dao/dao_values.h"
+#include "dump/csv_text.h"
+#include "dump/sql_values.h"
 #include "report/value_forms.h"
 #include "text/locale_text.h"
 #include "text/utf8.h"
@@ -61,8 +63,8 @@ struct Dialect {
   size_t longest_name;             // bytes of a name the target keeps whole; 0: any
   std::string_view text_key;       // after a text column that is a key, for Access's comparison
   std::string_view current_date, current_time, new_guid;  // empty: none
-  std::string_view character;      // the function giving a character of a code
-  bool keeps_nul;                  // a text may hold U+0000
+  bool keeps_nul;                  // a text may hold U+0000 (SQLite)
+  bool copy_rows;                  // rows as COPY ... FROM stdin, not INSERT
 };
 
 constexpr Dialect kSqliteDialect{
@@ -92,8 +94,8 @@ constexpr Dialect kSqliteDialect{
     .current_date = "(date('now','localtime'))",
     .current_time = "(datetime('now','localtime'))",
     .new_guid = "",
-    .character = "char",
     .keeps_nul = true,
+    .copy_rows = false,
 };
 
 constexpr Dialect kPostgresqlDialect{
@@ -127,8 +129,8 @@ constexpr Dialect kPostgresqlDialect{
     .current_date = "CURRENT_DATE",
     .current_time = "LOCALTIMESTAMP(0)",
     .new_guid = "gen_random_uuid()",
-    .character = "chr",
     .keeps_nul = false,
+    .copy_rows = true,
 };
 
 std::string Utf8(std::u16string_view text) { return text::Utf8Text(text); }
@@ -142,20 +144,25 @@ std::string Quoted(std::u16string_view name) {
   return quoted += '"';
 }
 
-// A text as a literal of the dialect. A control character is written as
-// the dialect's character function, since sqlite3 drops a CR before a line
-// end and ends a string at a NUL; a NUL the target cannot hold is dropped.
+// A text as a literal of the dialect: SQLite's as its rows have them;
+// PostgreSQL's with a control character as chr(N), so that no line end of
+// the text depends on how the script's lines are read, and U+0000, which
+// its text cannot hold, dropped.
 std::string TextLiteral(std::u16string_view text, const Dialect& dialect) {
   std::string literal;
+  if (dialect.keeps_nul) {
+    AppendSqliteText(Utf8(text), literal);
+    return literal;
+  }
   bool open = false;
   bool joined = false;
   for (const char c : Utf8(text)) {
     const auto byte = static_cast<unsigned char>(c);
     if (byte < 0x20 && c != '\t') {
-      if (byte == 0 && !dialect.keeps_nul) continue;
+      if (byte == 0) continue;
       if (open) literal += "' || ";
       else if (!literal.empty()) literal += " || ";
-      literal += dialect.character;
+      literal += "chr";
       literal += '(' + std::to_string(byte) + ')';
       open = false;
       joined = true;
@@ -231,6 +238,7 @@ struct ColumnShape {
   bool autonumber = false;
   bool text_key = false;     // compared as Access compares text (in a key)
   bool rowid_key = false;    // SQLite: the table's INTEGER PRIMARY KEY
+  bool complex_id = false;   // its values are complex ids
   dbmodel::Variant default_value;
 };
 
@@ -254,6 +262,7 @@ struct ForeignKey {
 
 struct TableShape {
   Text name;
+  std::optional<size_t> rows;  // the position of its rows among TableRows' tables
   std::vector<ColumnShape> columns;
   std::unordered_map<Text, size_t> column_at;  // by NameKey
   std::vector<IndexShape> indexes;
@@ -336,13 +345,30 @@ bool IsCall(std::u16string_view text, std::u16string_view function) {
          text.back() == u')';
 }
 
+// A key's value as a 128-bit print: two hashes of its text, the second
+// over the text and one more byte.
+struct KeyPrint {
+  size_t first = 0, second = 0;
+  friend auto operator<=>(const KeyPrint&, const KeyPrint&) = default;
+};
+
+KeyPrint PrintOf(std::string& key) {
+  KeyPrint print;
+  print.first = std::hash<std::string_view>{}(key);
+  key += '\x9e';
+  print.second = std::hash<std::string_view>{}(key);
+  return print;
+}
+
 class ScriptWriter {
  public:
-  ScriptWriter(const dbmodel::Database& database, const Dialect& dialect, const ScriptSink& sink)
-      : database_(database), dialect_(dialect), sink_(sink) {}
+  ScriptWriter(const dbmodel::Database& database, const dao::TableRows& rows, const Dialect& dialect,
+               const ScriptSink& sink, const NoteSink& notes)
+      : database_(database), rows_(rows), dialect_(dialect), sink_(sink), notes_(notes) {}
 
   void Write() {
     ReadTables();
+    for (TableShape& table : tables_) CheckRows(table);
     ReadRelations();
     NameIndexes();
     Put("BEGIN;\n" + std::string(dialect_.preamble) + '\n');
@@ -360,10 +386,13 @@ class ScriptWriter {
 
  private:
   void Put(std::string_view text) { sink_(text); }
+  void Note(const std::string& text) { notes_("jetstruct-dump: " + text + '\n'); }
 
   // ---- reading the structure
 
   void ReadTables() {
+    std::unordered_map<Text, size_t> rows_of;  // the local tables' rows, by NameKey
+    for (const size_t table : rows_.LocalTables()) rows_of.emplace(NameKey(rows_.Name(table)), table);
     const auto tabledefs = database_.TableDefs();
     const int32_t count = tabledefs->Count();
     std::unordered_map<Text, int32_t> position_of;  // every table definition, by NameKey
@@ -380,6 +409,7 @@ class ScriptWriter {
         continue;
       }
       TableShape& table = AddTable(std::move(name));
+      if (const auto rows = rows_of.find(NameKey(table.name)); rows != rows_of.end()) table.rows = rows->second;
       const auto fields = tabledef->Fields();
       const int32_t field_count = fields->Count();
       for (int32_t f = 0; f < field_count; ++f) {
@@ -392,11 +422,22 @@ class ScriptWriter {
         AddColumn(table, std::move(column));
       }
       ReadIndexes(*tabledef, table);
+      if (table.rows) MarkComplexIds(table);
     }
     for (size_t i = 0; i < complex.size(); ++i) {
       const auto found = position_of.find(NameKey(complex_type_tables_[i]));
       if (found == position_of.end()) continue;  // the model gives no such table: nothing to copy
       AddValueTable(complex[i].first, complex[i].second, *tabledefs->Item(found->second));
+    }
+  }
+
+  // A complex field of a kind Access does not name holds its complex id
+  // as the others do.
+  void MarkComplexIds(TableShape& table) const {
+    const std::vector<dao::RowField> fields = rows_.Fields(*table.rows);
+    const std::vector<size_t> positions = CellPositions(table, fields);
+    for (size_t c = 0; c < table.columns.size(); ++c) {
+      table.columns[c].complex_id = fields[positions[c]].kind == dao::CellKind::kComplex;
     }
   }
 
@@ -551,8 +592,18 @@ class ScriptWriter {
       not_keys_.push_back(std::move(relation));
       return;
     }
-    // The rows issue adds here: a relation whose rows in the file break it
-    // stays a comment, noted on standard error.
+    if (!HasUniqueIndex(tables_[key.parent], key.parent_columns)) {
+      relation.reason = u"on fields with no unique index in the copy";
+      not_keys_.push_back(std::move(relation));
+      return;
+    }
+    if (const int64_t broken = BrokenRows(key); broken > 0) {
+      relation.reason = u"broken by rows of the file";
+      Note("relation " + Utf8(relation.name) + " is written as a comment: rows of " + Utf8(relation.foreign_table) +
+           " refer to no row of " + Utf8(relation.table) + " (rows: " + std::to_string(broken) + ")");
+      not_keys_.push_back(std::move(relation));
+      return;
+    }
     key.name = std::move(relation.name);
     key.cascade_updates = (relation.attributes & dao::kDbRelationUpdateCascade) != 0;
     key.cascade_deletes = (relation.attributes & dao::kDbRelationDeleteCascade) != 0;
@@ -560,6 +611,134 @@ class ScriptWriter {
     for (const size_t c : key.columns) tables_[child->second].columns[c].text_key = true;
     tables_[child->second].foreign_keys.push_back(keys_.size());
     keys_.push_back(std::move(key));
+  }
+
+  // Whether a unique index of the table has just those columns, as a
+  // foreign key needs (Access's relations always have one, but the rows
+  // may have cost it its uniqueness).
+  static bool HasUniqueIndex(const TableShape& table, std::vector<size_t> columns) {
+    std::sort(columns.begin(), columns.end());
+    return std::any_of(table.indexes.begin(), table.indexes.end(), [&](const IndexShape& index) {
+      std::vector<size_t> indexed = index.columns;
+      std::sort(indexed.begin(), indexed.end());
+      return index.unique && indexed == columns;
+    });
+  }
+
+  // The position of each column's value among the cells of `fields`.
+  static std::vector<size_t> CellPositions(const TableShape& table, const std::vector<dao::RowField>& fields) {
+    std::unordered_map<Text, size_t> position_of;
+    for (size_t i = 0; i < fields.size(); ++i) position_of.emplace(NameKey(fields[i].name), i);
+    std::vector<size_t> positions;
+    for (const ColumnShape& column : table.columns) positions.push_back(position_of.at(NameKey(column.name)));
+    return positions;
+  }
+
+  // The print of the key in `columns` of every row of the table whose key
+  // is Null in none of them. A text is compared as Access compares keys,
+  // without regard to ASCII case, as SQLite's NOCASE does (PostgreSQL's
+  // collation for keys is wider still, so that what holds here holds there).
+  template <typename Use>
+  void VisitKeys(const TableShape& table, const std::vector<size_t>& columns, Use use) const {
+    const std::vector<dao::RowField> fields = rows_.Fields(*table.rows);
+    const std::vector<size_t> positions = CellPositions(table, fields);
+    std::string key;
+    rows_.Visit(*table.rows, [&](std::span<const dao::Cell> cells) {
+      if (KeyText(fields, positions, cells, columns, key)) use(PrintOf(key));
+    });
+  }
+
+  // The key in `columns` of a row as one text, each value's text (a text's
+  // in ASCII lower case) followed by its length; false when a value is Null.
+  static bool KeyText(const std::vector<dao::RowField>& fields, const std::vector<size_t>& positions,
+                      std::span<const dao::Cell> cells, const std::vector<size_t>& columns,
+                      std::string& key) {
+    key.clear();
+    for (const size_t column : columns) {
+      const size_t at = positions[column];
+      if (cells[at].null) return false;
+      const size_t start = key.size();
+      AppendValueText(fields[at], cells[at], key);
+      if (fields[at].kind == dao::CellKind::kText) {
+        std::transform(key.begin() + static_cast<std::ptrdiff_t>(start), key.end(),
+                       key.begin() + static_cast<std::ptrdiff_t>(start),
+                       [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; });
+      }
+      const size_t length = key.size() - start;
+      key.append(reinterpret_cast<const char*>(&length), sizeof length);
+    }
+    return true;
+  }
+
+  // Access keeps rows that a rule added later breaks: a Null in a field
+  // made Required, a key two rows share in an index made unique, a Null in
+  // a primary key's field. Such a field is written without NOT NULL and
+  // such an index as one that is not unique, each noted on standard error,
+  // so that the rows load. One read of the table; a unique index's keys
+  // are kept as 64-bit prints, 8 bytes a row (two keys sharing a print by
+  // chance would only cost the index its uniqueness).
+  void CheckRows(TableShape& table) {
+    if (!table.rows) return;
+    std::vector<size_t> required;
+    for (size_t c = 0; c < table.columns.size(); ++c) {
+      if (table.columns[c].required) required.push_back(c);
+    }
+    std::vector<IndexShape*> unique;
+    for (IndexShape& index : table.indexes) {
+      if (index.unique) unique.push_back(&index);
+    }
+    if (required.empty() && unique.empty()) return;
+    const std::vector<dao::RowField> fields = rows_.Fields(*table.rows);
+    const std::vector<size_t> positions = CellPositions(table, fields);
+    std::vector<int64_t> nulls(required.size());
+    std::vector<std::vector<size_t>> prints(unique.size());
+    std::vector<bool> null_in_primary(unique.size());
+    const auto expected = static_cast<size_t>(std::clamp<int64_t>(rows_.RecordCount(*table.rows), 0, 1 << 24));
+    for (std::vector<size_t>& list : prints) list.reserve(expected);
+    std::string key;
+    rows_.Visit(*table.rows, [&](std::span<const dao::Cell> cells) {
+      for (size_t i = 0; i < required.size(); ++i) nulls[i] += cells[positions[required[i]]].null ? 1 : 0;
+      for (size_t u = 0; u < unique.size(); ++u) {
+        if (KeyText(fields, positions, cells, unique[u]->columns, key)) {
+          prints[u].push_back(std::hash<std::string_view>{}(key));
+        } else if (unique[u]->primary) {
+          null_in_primary[u] = true;
+        }
+      }
+    });
+    for (size_t i = 0; i < required.size(); ++i) {
+      if (nulls[i] == 0) continue;
+      ColumnShape& column = table.columns[required[i]];
+      column.required = false;
+      Note("table " + Utf8(table.name) + ", column " + Utf8(column.name) + ": rows hold Null (rows: " +
+           std::to_string(nulls[i]) + "); written without NOT NULL");
+    }
+    for (size_t u = 0; u < unique.size(); ++u) {
+      std::sort(prints[u].begin(), prints[u].end());
+      const bool shared = std::adjacent_find(prints[u].begin(), prints[u].end()) != prints[u].end();
+      if (!shared && !null_in_primary[u]) continue;
+      unique[u]->unique = unique[u]->primary = false;
+      Note("table " + Utf8(table.name) + ", index " + Utf8(unique[u]->name) + ": " +
+           (shared ? "rows share a key" : "rows hold Null in the primary key") +
+           "; written as an index that is not unique");
+    }
+  }
+
+  // How many rows of the key's child refer to no row of its parent. The
+  // parent's keys are kept as sorted prints, 16 bytes a row however wide
+  // the key; each child row's is looked up among them.
+  int64_t BrokenRows(const ForeignKey& key) const {
+    const TableShape& parent = tables_[key.parent];
+    const TableShape& child = tables_[key.child];
+    if (!parent.rows || !child.rows) return 0;
+    std::vector<KeyPrint> parent_keys;
+    VisitKeys(parent, key.parent_columns, [&](KeyPrint print) { parent_keys.push_back(print); });
+    std::sort(parent_keys.begin(), parent_keys.end());
+    int64_t broken = 0;
+    VisitKeys(child, key.columns, [&](KeyPrint print) {
+      if (!std::binary_search(parent_keys.begin(), parent_keys.end(), print)) ++broken;
+    });
+    return broken;
   }
 
   // Index names are one namespace in both targets, as table names are:
@@ -619,8 +798,9 @@ class ScriptWriter {
       default:
         // A complex field holds its complex id; a type Access does not
         // make holds what the file stores, as bytes.
-        return column.type >= kFirstComplex && column.type <= kLastComplex ? std::string(d.long_integer)
-                                                                            : std::string(d.binary);
+        return (column.type >= kFirstComplex && column.type <= kLastComplex) || column.complex_id
+                   ? std::string(d.long_integer)
+                   : std::string(d.binary);
     }
   }
 
@@ -678,9 +858,7 @@ class ScriptWriter {
       std::string operator()(float n) const { return std::to_string(n); }
       std::string operator()(double n) const { return std::to_string(n); }
       std::string operator()(bool truth) const { return truth ? "True" : "False"; }
-      std::string operator()(dbmodel::DateTime date) const {
-        return std::string(text::IsoDateTimeText(date.days).view());
-      }
+      std::string operator()(dbmodel::DateTime date) const { return std::string(text::IsoDateTimeText(date.days).view()); }
     };
     return std::visit(Form{}, value);
   }
@@ -755,11 +933,12 @@ class ScriptWriter {
     Put(statement += ");\n");
   }
 
-  // The place of each table's rows, after all tables and before any index
-  // or key: the row reader writes them here (COPY for PostgreSQL,
-  // multi-row INSERT for SQLite). An identity column's sequence then goes
-  // past the largest value loaded.
+  // Each table's rows, after all tables and before any index or key: the
+  // values of complex fields are not written yet, their tables are made
+  // empty. An identity column's sequence then goes past the largest value
+  // loaded.
   void WriteRows(const TableShape& table) {
+    if (table.rows) WriteValues(table);
     if (dialect_.identity.empty()) return;
     for (const ColumnShape& column : table.columns) {
       if (!column.autonumber || column.type != kLong) continue;
@@ -772,6 +951,57 @@ class ScriptWriter {
       Put("SELECT setval(pg_get_serial_sequence('" + table_text + "', " + TextLiteral(column.name, dialect_) +
           "), COALESCE(MAX(" + Quoted(column.name) + "), 0) + 1, false) FROM " + quoted_table + ";\n");
     }
+  }
+
+  // PostgreSQL's rows as one COPY, SQLite's as INSERTs of a few hundred
+  // rows each; they go out in pieces of whole statements or, in the COPY,
+  // whole rows, so that what a failure leaves is rows loaded and rolled
+  // back.
+  void WriteValues(const TableShape& table) {
+    constexpr size_t kPiece = size_t{64} << 10;
+    constexpr size_t kRowsPerInsert = 250;
+    const std::vector<dao::RowField> fields = rows_.Fields(*table.rows);
+    const std::vector<size_t> positions = CellPositions(table, fields);
+    const bool copy = dialect_.copy_rows;
+    const std::string head = (copy ? "COPY " : "INSERT INTO ") + Quoted(table.name) +
+                             (copy ? " FROM stdin;\n" : " VALUES\n");
+    std::string text;
+    int64_t row = 0;
+    size_t in_statement = 0;
+    rows_.Visit(*table.rows, [&](std::span<const dao::Cell> cells) {
+      ++row;
+      if (copy ? row == 1 : in_statement == 0) text += head;
+      if (!copy) text += in_statement == 0 ? "(" : ",\n(";
+      for (size_t c = 0; c < positions.size(); ++c) {
+        if (c > 0) text += copy ? "\t" : ", ";
+        const dao::RowField& field = fields[positions[c]];
+        const dao::Cell& cell = cells[positions[c]];
+        const ValueLoss loss = copy ? AppendCopyValue(field, cell, text) : AppendSqliteValue(field, cell, text);
+        if (loss != ValueLoss::kNone) NoteLoss(table, c, row, loss);
+      }
+      if (copy) {
+        text += '\n';
+      } else {
+        text += ')';
+        if (++in_statement < kRowsPerInsert && text.size() < kPiece) return;
+        text += ";\n";
+        in_statement = 0;
+      }
+      if (text.size() >= kPiece) {
+        Put(text);
+        text.clear();
+      }
+    });
+    if (copy && row > 0) text += "\\.\n";
+    if (in_statement > 0) text += ";\n";
+    Put(text);
+  }
+
+  void NoteLoss(const TableShape& table, size_t column, int64_t row, ValueLoss loss) {
+    Note("table " + Utf8(table.name) + ", column " + Utf8(table.columns[column].name) + ", row " +
+         std::to_string(row) +
+         (loss == ValueLoss::kNulDropped ? ": U+0000 dropped, as PostgreSQL text cannot hold it"
+                                         : ": NaN written as NULL, as SQLite cannot hold it"));
   }
 
   static std::string QuotedUtf8(const std::string& name) {
@@ -856,8 +1086,10 @@ class ScriptWriter {
   }
 
   const dbmodel::Database& database_;
+  const dao::TableRows& rows_;
   const Dialect& dialect_;
   const ScriptSink& sink_;
+  const NoteSink& notes_;
   std::vector<TableShape> tables_;
   std::unordered_map<Text, size_t> table_at_;  // by NameKey
   std::vector<Text> complex_type_tables_;
@@ -876,8 +1108,10 @@ std::optional<SqlDialect> SqlDialectNamed(std::string_view name) {
   return std::nullopt;
 }
 
-void WriteSqlScript(const dbmodel::Database& database, SqlDialect dialect, const ScriptSink& sink) {
-  ScriptWriter(database, dialect == SqlDialect::kSqlite ? kSqliteDialect : kPostgresqlDialect, sink).Write();
+void WriteSqlScript(const dbmodel::Database& database, const dao::TableRows& rows, SqlDialect dialect,
+                    const ScriptSink& sink, const NoteSink& notes) {
+  ScriptWriter(database, rows, dialect == SqlDialect::kSqlite ? kSqliteDialect : kPostgresqlDialect, sink, notes)
+      .Write();
 }
 
 }  // namespace jetstruct::dump

@@ -7,8 +7,15 @@ For every shared fixture that opens, and both dialects: the script loads
 PostgreSQL server of the test's own), and the target's catalog (tables,
 columns, types, NOT NULL, primary keys, indexes with uniqueness, order and
 descending columns, foreign keys with their cascades) is the structure that
-jetstruct-dump's JSON gives. Then a multi-column cascading relation is
-enforced by both, and a damaged file's partial script loads nothing.
+jetstruct-dump's JSON gives, less the rules the rows break (a Null in a
+Required field, a key shared in a unique index, a child row with no parent:
+found here from the CSV, key by key); and every cell read back from the
+target is jetstruct-dump --csv's, by the rows' rules: integers and decimals
+exactly, floats by binary value, dates to the millisecond, text and bytes
+exactly (PostgreSQL's text without U+0000, each such value noted; SQLite
+keeps no sign of a zero). Then a multi-column cascading relation is enforced
+by both on the written rows, and a damaged file's partial script loads
+nothing.
 
 The server is made by initdb in a scratch folder as an unprivileged user,
 listens on a socket in that folder only, and is stopped and removed with the
@@ -18,13 +25,16 @@ reason.
 """
 
 import collections
+import decimal
 import glob
 import json
 import os
 import pwd
+import re
 import shutil
 import signal
 import sqlite3
+import struct
 import subprocess
 import sys
 import tempfile
@@ -51,6 +61,8 @@ TYPES = {
     17: ("BLOB", "bytea"),
     20: ("TEXT", "numeric"),
     26: ("TEXT", "text"),
+    # an ACE complex field of a kind Access does not name: its complex id
+    18: ("INTEGER", "integer"),
 }
 COMPLEX = range(101, 110)
 # A complex field's type table, as Access names it, by the field's type.
@@ -87,8 +99,9 @@ def type_of(field, dialect):
     return form[dialect].format(size=max(field["Size"], 1))
 
 
-def expected_structure(structure, dialect):
-    """The catalog the script must make, from the JSON."""
+def expected_structure(structure, dialect, rows=None):
+    """The catalog the script must make, from the JSON and, where given, the
+    tables' rows as the CSV has them (header, rows) by key(table)."""
     tabledefs = structure["tableDefs"]
     by_name = {key(t["Name"]): t for t in tabledefs}
     tables = {}
@@ -113,6 +126,8 @@ def expected_structure(structure, dialect):
         indexes = [(bool(i["Primary"]), bool(i["Primary"] or i["Unique"]),
                     tuple((f["Name"], f["Descending"]) for f in i["fields"])) for i in t["indexes"]
                    if all(key(f["Name"]) in listed for f in i["fields"])]
+        if rows and key(t["Name"]) in rows:
+            columns, indexes = kept_rules(t, columns, indexes, *rows[key(t["Name"])])
         add(t["Name"], columns, indexes)
         for f in t["fields"]:
             if f["Type"] not in COMPLEX:
@@ -135,10 +150,208 @@ def expected_structure(structure, dialect):
         parent, child = names.get(key(r["Table"])), names.get(key(r["ForeignTable"]))
         if parent is None or child is None:
             continue
+        if rows and key(parent) in rows and key(child) in rows and broken(r, tables[parent], rows, by_name):
+            continue
         tables[child]["foreign_keys"].append((
             tuple(f["ForeignName"] for f in r["fields"]), parent, tuple(f["Name"] for f in r["fields"]),
             bool(r["Attributes"] & CASCADE_UPDATES), bool(r["Attributes"] & CASCADE_DELETES)))
     return tables
+
+
+def fold(text):
+    """A text key as Access compares it: without regard to ASCII case."""
+    return text.translate(ASCII_LOWER)
+
+
+ASCII_LOWER = str.maketrans("ABCDEFGHIJKLMNOPQRSTUVWXYZ", "abcdefghijklmnopqrstuvwxyz")
+
+
+def key_values(header, rows, names, text):
+    """Each row's key in the named columns (text folded), None when a value is Null."""
+    at = [[key(h) for h in header].index(key(n)) for n in names]
+    return [None if any(row[i] is None for i in at) else
+            tuple(fold(row[i]) if text[j] else row[i] for j, i in enumerate(at)) for row in rows]
+
+
+def kept_rules(tabledef, columns, indexes, header, rows):
+    """Columns and indexes less the rules the rows break: NOT NULL where a
+    row holds Null, uniqueness where two rows share a key (or a primary key
+    holds Null)."""
+    types = {key(f["Name"]): f["Type"] for f in tabledef["fields"]}
+    at = {key(h): i for i, h in enumerate(header)}
+    nulls = {key(h) for h in header if any(row[at[key(h)]] is None for row in rows)}
+    columns = [(c, ty, nn and key(c) not in nulls) for c, ty, nn in columns]
+    kept = []
+    for primary, unique, fields in indexes:
+        if unique:
+            names = [f for f, _ in fields]
+            keys = key_values(header, rows, names, [types[key(n)] in (10, 12) for n in names])
+            present = [k for k in keys if k is not None]
+            if len(set(present)) != len(present) or (primary and len(present) != len(keys)):
+                primary = unique = False
+        kept.append((primary, unique, fields))
+    return columns, kept
+
+
+def broken(relation, parent_table, rows, tabledefs):
+    """Whether the rows break the relation, or its parent's columns lost their
+    unique index."""
+    parent_names = [f["Name"] for f in relation["fields"]]
+    if not any(i[1] and sorted(map(key, (f for f, _ in i[2]))) == sorted(map(key, parent_names))
+               for i in parent_table["indexes"]):
+        return True
+    types = {key(f["Name"]): f["Type"] for f in tabledefs[key(relation["Table"])]["fields"]}
+    text = [types[key(n)] in (10, 12) for n in parent_names]
+    parents = set(key_values(*rows[key(relation["Table"])], parent_names, text))
+    children = key_values(*rows[key(relation["ForeignTable"])], [f["ForeignName"] for f in relation["fields"]], text)
+    return any(k is not None and k not in parents for k in children)
+
+
+CSV_FIELD = re.compile(r'"((?:[^"]|"")*)"|([^,\n]*)')
+
+
+def parse_csv(data):
+    """(header, rows) of jetstruct-dump's CSV; a Null (an empty field not in
+    quotes) is None."""
+    lines, at = [], 0
+    while at < len(data):
+        row = []
+        while True:
+            m = CSV_FIELD.match(data, at)
+            row.append(m.group(1).replace('""', '"') if m.group(1) is not None else (m.group(2) or None))
+            at = m.end() + 1
+            if data[m.end()] == "\n":
+                break
+        lines.append(row)
+    return lines[0], lines[1:]
+
+
+def csv_file_name(table):
+    return "".join(f"%{b:02X}" if b < 0x20 or b == 0x7F or b in b"/%" else chr(b) for b in table.encode()
+                   ).encode("latin-1").decode() + ".csv"
+
+
+def read_csv_folder(dump_program, path, structure, folder):
+    """Every local table's rows as the CSV gives them, by key(table)."""
+    os.mkdir(folder)
+    try:
+        run = dump(dump_program, "--csv-dir", folder, path)
+        if run.returncode != 0:
+            return None
+        rows = {}
+        for t in structure["tableDefs"]:
+            name = os.path.join(folder, csv_file_name(t["Name"]))
+            if os.path.exists(name):
+                with open(name, encoding="utf-8", newline="") as f:
+                    rows[key(t["Name"])] = parse_csv(f.read())
+        return rows
+    finally:
+        shutil.rmtree(folder)
+
+
+def float_bits(value, single):
+    return struct.pack("<f" if single else "<d", value)
+
+
+def csv_cell(kind, text):
+    """A CSV cell in the form both sides are compared in."""
+    if text is None:
+        return None
+    if kind in (1, 2, 3, 4, 16, 18) or kind in COMPLEX:
+        return int(text)
+    if kind in (5, 20):
+        return decimal.Decimal(text)
+    if kind in (6, 7):
+        return float_bits(float(text), kind == 6)
+    if kind == 8:
+        return text
+    if kind == 15:
+        return text
+    if kind in (9, 11, 17) or kind not in (10, 12, 26):
+        try:
+            return bytes.fromhex(text)
+        except ValueError:
+            raise ValueError(f"kind {kind} {text[:40]!r}")
+    return text
+
+
+def target_cell(kind, value, dialect):
+    """A cell read back from the target in the form of csv_cell."""
+    if value is None:
+        return None
+    if kind == 1:
+        return int(value)
+    if kind in (2, 3, 4, 16, 18) or kind in COMPLEX:
+        return int(value)
+    if kind in (5, 20):
+        return decimal.Decimal(str(value))
+    if kind in (6, 7):
+        value = float(value)
+        if dialect == 0 and kind == 6 and struct.unpack("<f", float_bits(value, True))[0] != value:
+            return ("no Single's value", value)  # SQLite keeps a Single as the double it is
+        return float_bits(value, kind == 6)
+    if kind == 8:
+        if dialect == 1:
+            value = value.replace("T", " ")
+            if "." in value:
+                whole, fraction = value.split(".")
+                ms = int(fraction.ljust(6, "0")) / 1000
+                value = whole + (f".{round(ms):03d}" if round(ms) else "")
+        return value
+    if kind == 15:
+        return value if dialect == 0 else "{" + value.upper() + "}"
+    if kind in (9, 11, 17) or kind not in (10, 12, 26):
+        return bytes(value) if dialect == 0 else bytes.fromhex(value[2:])
+    return value
+
+
+def read_target(targets, dialect, target, table):
+    """The rows of `table` in the target, each a list of its values."""
+    if dialect == 0:
+        db = sqlite3.connect(target)
+        db.text_factory = lambda b: b.decode("utf-8")
+        rows = [list(r) for r in db.execute(f'SELECT * FROM "{table.replace(chr(34), chr(34) * 2)}"')]
+        db.close()
+        return rows
+    quoted = '"' + pg_name(table).replace('"', '""') + '"'
+    out = targets.server.psql(target, "-At", "-c", f"SELECT row_to_json(t) FROM {quoted} t").stdout
+    return [json.loads(line, parse_float=decimal.Decimal, parse_int=decimal.Decimal, object_pairs_hook=lambda pairs: [v for _, v in pairs])
+            for line in out.split("\n") if line]
+
+
+cells_compared = collections.Counter()
+
+
+def compare_cells(where, structure, rows, targets, dialect, target):
+    """Every table's cells in the target against the CSV's; the number of
+    values that lost U+0000 on the way (PostgreSQL)."""
+    changed = 0
+    for t in structure["tableDefs"]:
+        if key(t["Name"]) not in rows:
+            continue
+        cells_compared[dialect] += sum(len(r) for r in rows[key(t["Name"])][1])
+        header, csv_rows = rows[key(t["Name"])]
+        kinds = [f["Type"] for f in t["fields"]]
+        expected = []
+        for row in csv_rows:
+            cells = []
+            for kind, text in zip(kinds, row):
+                if dialect == 1 and text is not None and kind in (10, 12, 26) and "\0" in text:
+                    text = text.replace("\0", "")
+                    changed += 1
+                if dialect == 0 and kind in (6, 7) and text in ("-0", "nan"):
+                    text = "0" if text == "-0" else None  # SQLite keeps no -0.0 and no NaN
+                cells.append(csv_cell(kind, text))
+            expected.append(tuple(cells))
+        actual = [tuple(target_cell(kind, v, dialect) for kind, v in zip(kinds, row))
+                  for row in read_target(targets, dialect, target, t["Name"])]
+        e, a = collections.Counter(expected), collections.Counter(actual)
+        if e != a:
+            csv_only, target_only = list((e - a).elements()), list((a - e).elements())
+            columns = sorted({header[i] for x, y in zip(csv_only, target_only) for i in range(len(x)) if x[i] != y[i]})
+            fail(where, f"table {t['Name']!r} cells: {len(csv_only)} rows differ, in the columns {columns}: "
+                        f"{csv_only[:1]!r:.300} in the CSV, {target_only[:1]!r:.300} in the target")
+    return changed
 
 
 def pg_name(name):
@@ -333,12 +546,24 @@ def check_fixtures(dump_program, fixtures, targets, dialects):
     return loaded
 
 
+# What the written database's script notes on standard error, by dialect.
+WRITTEN_NOTES = [
+    "jetstruct-dump: relation OrdersOrphans is written as a comment: rows of Orphans refer to no row of "
+    '受注 "見出し" (rows: 1)\n',
+    "jetstruct-dump: table Awkward, column M, row 1: U+0000 dropped, as PostgreSQL text cannot hold it\n",
+]
+
+
 def compare_written(dump_program, written, targets, dialects):
     loaded = collections.Counter()
     check_file(dump_program, written, "written database", targets, dialects, loaded)
     for dialect in dialects:
+        name = ['sqlite', 'postgresql'][dialect]
+        notes = dump(dump_program, f"--sql={name}", written).stderr.decode()
+        if notes != "".join(WRITTEN_NOTES[:dialect + 1]):
+            fail(f"written database ({name})", f"notes {notes!r}")
         if loaded[dialect]:
-            print(f"{['sqlite', 'postgresql'][dialect]}: the written database loaded, catalog as the JSON")
+            print(f"{name}: the written database loaded, catalog and cells as the JSON and the CSV")
 
 
 def check_file(dump_program, path, shown, targets, dialects, loaded):
@@ -346,6 +571,10 @@ def check_file(dump_program, path, shown, targets, dialects, loaded):
     if structure.returncode != 0:
         return  # a fixture that does not open
     structure = json.loads(structure.stdout)
+    rows = read_csv_folder(dump_program, path, structure, os.path.join(targets.scratch, "csv"))
+    if rows is None:
+        fail(shown, "--csv-dir failed")
+        return
     for dialect in dialects:
         where = f"{shown} ({['sqlite', 'postgresql'][dialect]})"
         script = dump(dump_program, f"--sql={['sqlite', 'postgresql'][dialect]}", path)
@@ -356,19 +585,28 @@ def check_file(dump_program, path, shown, targets, dialects, loaded):
         if error:
             fail(where, f"the script does not load: {error[:600]}")
         else:
-            compare(where, normalized(expected_structure(structure, dialect), dialect),
+            compare(where, normalized(expected_structure(structure, dialect, rows), dialect),
                     normalized(targets.catalog(dialect, target), dialect))
+            changed = compare_cells(where, structure, rows, targets, dialect, target)
+            noted = script.stderr.decode().count("U+0000 dropped")
+            if noted != changed:
+                fail(where, f"{changed} values lost U+0000, {noted} noted")
             loaded[dialect] += 1
         targets.discard(dialect, target)
 
 
 # The written database's two-column relation, cascading both ways, as one
-# foreign key each target enforces: statements run in the loaded database
-# after its script, and what each must give.
+# foreign key each target enforces on the rows the file holds (parents
+# (A, 1) and (A, 2), children (A, 1, 5) and (a, 2, 6), Line 1 and 2):
+# statements run in the loaded database after its script, and what each
+# must give.
 PARENT = '"受注 ""見出し"""'
 ENFORCED_STEPS = [
-    (f"INSERT INTO {PARENT} (\"Code\", \"Nr\", \"名前 (it's)\") VALUES ('A', 1, 'x'), ('A', 2, 'y');", None),
-    ("INSERT INTO \"Order-Lines\" (\"Code\", \"Nr\", \"Qty\") VALUES ('A', 1, 5), ('a', 2, 6);", None),
+    ("SELECT \"Line\", \"Code\", \"Nr\", \"Qty\" FROM \"Order-Lines\" ORDER BY \"Line\";", "1|A|1|5\n2|a|2|6\n"),
+    # the identity goes on past the rows loaded
+    ("INSERT INTO \"Order-Lines\" (\"Code\", \"Nr\", \"Qty\") VALUES ('A', 2, 7);", None),
+    ("SELECT max(\"Line\") FROM \"Order-Lines\";", "3\n"),
+    ("DELETE FROM \"Order-Lines\" WHERE \"Line\" = 3;", None),
     # the pair (A, 3) is no parent row, though each column alone is in one
     ("INSERT INTO \"Order-Lines\" (\"Code\", \"Nr\", \"Qty\") VALUES ('A', 3, 7);", "FOREIGN KEY"),
     (f"UPDATE {PARENT} SET \"Nr\" = 10 WHERE \"Nr\" = 1;", None),
@@ -433,8 +671,9 @@ def check_damaged(dump_program, fixtures, targets, dialects):
         script = dump(dump_program, f"--sql={name}", copy)
         if script.returncode != 1 or b"(error 3049)" not in script.stderr:
             fail(where, f"status {script.returncode}, {script.stderr!r}")
-        if b"CREATE TABLE" not in script.stdout or b"COMMIT" in script.stdout:
-            fail(where, "the partial script should hold tables and no COMMIT")
+        rows = b"COPY " if dialect else b"INSERT INTO "
+        if b"CREATE TABLE" not in script.stdout or rows not in script.stdout or b"COMMIT" in script.stdout:
+            fail(where, "the partial script should hold tables and rows and no COMMIT")
         target, _ = targets.load(dialect, script.stdout)
         tables = targets.catalog(dialect, target)
         if tables:
@@ -478,7 +717,8 @@ def main():
         targets = Targets(scratch, server)
         loaded = check_fixtures(dump_program, fixtures, targets, dialects)
         for dialect in dialects:
-            print(f"{['sqlite', 'postgresql'][dialect]}: {loaded[dialect]} fixtures loaded, catalog as the JSON")
+            print(f"{['sqlite', 'postgresql'][dialect]}: {loaded[dialect]} fixtures loaded, catalog as the JSON, "
+                  f"{cells_compared[dialect]} cells as the CSV")
         written = os.path.join(scratch, "written.mdb")
         subprocess.run([write_database, written], check=True)
         os.chmod(written, 0o644)
