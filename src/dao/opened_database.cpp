@@ -273,31 +273,36 @@ const std::vector<RelationInfo>& OpenedDatabase::Relations() const {
   return *relations_;
 }
 
-size_t OpenedDatabase::ComplexTypeTablePosition(uint32_t complex_id) const {
+const ComplexColumnRow& OpenedDatabase::ComplexColumn(uint32_t complex_id) const {
   if (!complex_columns_) {
     std::vector<ComplexColumnRow> rows;
     if (const jet::TableDefinition* definition = FindSystemTable(u"MSysComplexColumns")) {
-      static constexpr std::array<std::u16string_view, 2> kColumns = {u"ComplexID",
-                                                                      u"ComplexTypeObjectID"};
+      static constexpr std::array<std::u16string_view, 3> kColumns = {
+          u"ComplexID", u"ComplexTypeObjectID", u"FlatTableID"};
       file_.VisitRows(*definition, kColumns, [&](const jet::RowView& row) {
         const std::optional<int32_t> id = row.Integer(0);
         const std::optional<int32_t> type_table = row.Integer(1);
-        if (id && type_table) rows.push_back({static_cast<uint32_t>(*id), *type_table});
+        const std::optional<int32_t> flat_table = row.Integer(2);
+        if (id && type_table) {
+          rows.push_back({static_cast<uint32_t>(*id), *type_table, flat_table.value_or(0)});
+        }
       });
     }
     complex_columns_ = std::move(rows);
   }
-  // Access writes the row with the column: a column without one, or a row
-  // naming a table the catalog lacks, is damage.
+  // Access writes the row with the column: a column without one is damage.
   const auto row =
       std::find_if(complex_columns_->begin(), complex_columns_->end(),
                    [&](const ComplexColumnRow& r) { return r.complex_id == complex_id; });
   if (row == complex_columns_->end()) Raise(FailureKind::kCorruptDatabase, name());
+  return *row;
+}
+
+size_t OpenedDatabase::LocalTablePosition(int32_t id) const {
   for (size_t i = 0; i < tables_.size(); ++i) {
-    if (tables_[i].type == kObjectLocalTable && tables_[i].id == row->type_table_id) {
-      return i;
-    }
+    if (tables_[i].type == kObjectLocalTable && tables_[i].id == id) return i;
   }
+  // A row of MSysComplexColumns naming a table the catalog lacks.
   Raise(FailureKind::kCorruptDatabase, name());
 }
 

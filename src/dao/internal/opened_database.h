@@ -48,11 +48,13 @@ struct RelationInfo {
   std::vector<FieldPair> fields;  // in column order
 };
 
-// A row of MSysComplexColumns: a complex column's ComplexID and the catalog
-// Id of its type table (MSysComplexType_Long, MSysComplexType_Attachment ...).
+// A row of MSysComplexColumns: a complex column's ComplexID, the catalog Id
+// of its type table (MSysComplexType_Long, MSysComplexType_Attachment ...)
+// and that of its flat table, which holds its values (f_..._FIELD).
 struct ComplexColumnRow {
   uint32_t complex_id = 0;
   int32_t type_table_id = 0;
+  int32_t flat_table_id = 0;
 };
 
 // MSysQueries as read: its rows, laid out by ObjectId (the rows of one query
@@ -97,7 +99,14 @@ class OpenedDatabase {
     return *Table(ComplexTypeTablePosition(complex_id)).definition;
   }
   // Its position in tables().
-  size_t ComplexTypeTablePosition(uint32_t complex_id) const;
+  size_t ComplexTypeTablePosition(uint32_t complex_id) const {
+    return LocalTablePosition(ComplexColumn(complex_id).type_table_id);
+  }
+  // The position in tables() of the flat table holding that complex
+  // column's values, with the same failures.
+  size_t FlatTablePosition(uint32_t complex_id) const {
+    return LocalTablePosition(ComplexColumn(complex_id).flat_table_id);
+  }
   const std::vector<jet::PropertySet>& QueryProperties(size_t position) const;
 
  private:
@@ -105,6 +114,12 @@ class OpenedDatabase {
   // TableDef), or null when the file has none.
   const jet::TableDefinition* FindSystemTable(std::u16string_view name) const;
   const TableInfo& ReadTable(size_t position) const;
+  // The MSysComplexColumns row of that ComplexID (the table is read at the
+  // first call); 3049 when there is none.
+  const ComplexColumnRow& ComplexColumn(uint32_t complex_id) const;
+  // The position in tables() of the local table with that catalog Id; 3049
+  // when there is none.
+  size_t LocalTablePosition(int32_t id) const;
   std::vector<RelationInfo> ForeignKeyRelations() const;
   std::span<const QueryRow> QueryRows(int32_t object_id) const;
 
@@ -146,6 +161,16 @@ class ListCollection final : public Collection<Element> {
 // as Fields, in their order: all but an append-only memo's history.
 std::vector<size_t> ListedColumns(const OpenedDatabase& database,
                                   const jet::TableDefinition& definition);
+
+// A complex column (attachments, multiple values, an append-only memo's
+// history) keeps its values in tables of their own; only ACE has them.
+bool IsComplex(const OpenedDatabase& database, const jet::Column& column);
+
+// Field.Type of a complex column from its type table's columns: the
+// attachment table's, or a Value column of a type DAO has a multi-valued
+// constant for; any other table gives the stored type, as a column of a
+// type DAO has no constant for does.
+int16_t ComplexFieldType(const jet::TableDefinition& type_table);
 
 // The Jet type of the values of the column at `column` of the table: a
 // calculated column's results are of its ResultType, which its own type
