@@ -88,7 +88,6 @@ void Fill(const jet::RowView& row, size_t k, CellKind kind, Cell& cell) {
 // order; FileFlags is its own bookkeeping.
 constexpr std::array<std::u16string_view, 5> kAttachmentValues = {
     u"FileName", u"FileType", u"FileURL", u"FileTimeStamp", u"FileData"};
-constexpr std::u16string_view kFileData = u"FileData";
 
 }  // namespace
 
