@@ -6,6 +6,7 @@
 #include <zlib.h>
 
 #include <optional>
+#include <ostream>
 #include <string>
 
 #include "expect_failure.h"
@@ -48,6 +49,7 @@ struct UnwrapCase {
   const char* name;
   std::string stored;
   std::optional<std::string> file;  // the file's bytes; none: 3049
+  friend void PrintTo(const UnwrapCase& c, std::ostream* os) { *os << c.name; }
 };
 
 class UnwrapCases : public testing::TestWithParam<UnwrapCase> {};
