@@ -280,36 +280,43 @@ const std::vector<RelationInfo>& OpenedDatabase::Relations() const {
   return *relations_;
 }
 
-size_t OpenedDatabase::ComplexTypeTablePosition(uint32_t complex_id) const {
-  if (!complex_type_tables_) {
-    std::unordered_map<uint32_t, size_t> type_tables;
+// MSysComplexColumns read once: each ComplexID's type table and flat table,
+// as positions in tables(). The first row of a ComplexID that names a type
+// table counts.
+const OpenedDatabase::ComplexTables& OpenedDatabase::ComplexColumn(uint32_t complex_id) const {
+  if (!complex_tables_) {
+    std::unordered_map<uint32_t, ComplexTables> found;
     if (const jet::TableDefinition* definition = FindSystemTable(u"MSysComplexColumns")) {
       std::unordered_map<int32_t, size_t> local_tables;  // by catalog Id; the first of an Id
       for (size_t i = 0; i < tables_.size(); ++i) {
         if (tables_[i].type == kObjectLocalTable) local_tables.try_emplace(tables_[i].id, i);
       }
-      static constexpr std::array<std::u16string_view, 2> kColumns = {u"ComplexID",
-                                                                      u"ComplexTypeObjectID"};
-      // The first row of a ComplexID counts, and only where its table is there.
-      std::unordered_map<uint32_t, int32_t> seen;
+      const auto position = [&](std::optional<int32_t> id) {
+        const auto table = id ? local_tables.find(*id) : local_tables.end();
+        return table == local_tables.end() ? kNoTable : table->second;
+      };
+      static constexpr std::array<std::u16string_view, 3> kColumns = {
+          u"ComplexID", u"ComplexTypeObjectID", u"FlatTableID"};
       file_.VisitRows(*definition, kColumns, [&](const jet::RowView& row) {
         const std::optional<int32_t> id = row.Integer(0);
         const std::optional<int32_t> type_table = row.Integer(1);
-        if (!id || !type_table || !seen.try_emplace(static_cast<uint32_t>(*id), *type_table).second)
-          return;
-        if (const auto table = local_tables.find(*type_table); table != local_tables.end()) {
-          type_tables.emplace(static_cast<uint32_t>(*id), table->second);
-        }
+        if (!id || !type_table) return;
+        found.try_emplace(static_cast<uint32_t>(*id),
+                          ComplexTables{position(type_table), position(row.Integer(2))});
       });
     }
-    complex_type_tables_ = std::move(type_tables);
+    complex_tables_ = std::move(found);
   }
-  // Access writes the row with the column: a column without one, or a row
-  // naming a table the catalog lacks, is damage.
-  const auto type_table = complex_type_tables_->find(complex_id);
-  if (type_table == complex_type_tables_->end())
-    base::Raise(base::FailureKind::kCorruptDatabase, name());
-  return type_table->second;
+  // Access writes the row with the column: a column without one is damage.
+  const auto tables = complex_tables_->find(complex_id);
+  if (tables == complex_tables_->end()) base::Raise(base::FailureKind::kCorruptDatabase, name());
+  return tables->second;
+}
+
+// A row of MSysComplexColumns naming a table the catalog lacks is damage.
+size_t OpenedDatabase::Present(size_t position) const {
+  if (position == kNoTable) base::Raise(base::FailureKind::kCorruptDatabase, name());
+  return position;
 }
 
 // The rows of a query are mostly stored together: runs of one ObjectId are

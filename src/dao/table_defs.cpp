@@ -19,12 +19,6 @@ dbmodel::Text PropertyText(const jet::Property* property) {
   return property ? TextValue(property->value) : dbmodel::Text();
 }
 
-// A complex column (attachments, multiple values, an append-only memo's
-// history) keeps its values in tables of their own; only ACE has them.
-bool IsComplex(const OpenedDatabase& database, const jet::Column& column) {
-  return column.type == jet::kTypeComplex && database.file().header().format == jet::Format::kAce;
-}
-
 bool IsCalculated(const jet::Column& column) {
   return (column.extra_flags & jet::kColumnCalculated) == jet::kColumnCalculated;
 }
@@ -54,10 +48,12 @@ bool IsVersionHistory(const jet::TableDefinition& type_table) {
   return type_table.columns.size() == 2 && has(jet::kTypeMemo) && has(jet::kTypeDateTime);
 }
 
-// Field.Type of a complex column from its type table's columns: the
-// attachment table's, or a Value column of a type DAO has a multi-valued
-// constant for; any other table gives the stored type, as a column of a
-// type DAO has no constant for does.
+}  // namespace
+
+bool IsComplex(const OpenedDatabase& database, const jet::Column& column) {
+  return column.type == jet::kTypeComplex && database.file().header().format == jet::Format::kAce;
+}
+
 int16_t ComplexFieldType(const jet::TableDefinition& type_table) {
   const bool attachment =
       std::all_of(std::begin(kAttachmentColumns), std::end(kAttachmentColumns),
@@ -68,6 +64,8 @@ int16_t ComplexFieldType(const jet::TableDefinition& type_table) {
   }
   return FieldType(jet::kTypeComplex);
 }
+
+namespace {
 
 // An append-only memo's history column is the engine's own: DAO gives no
 // way to it, and Access shows it nowhere.

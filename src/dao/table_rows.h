@@ -53,6 +53,8 @@ struct Cell {
 
 using CellVisitor = std::function<void(std::span<const Cell>)>;
 
+struct ValueTable;
+
 class TableRows {
  public:
   // Opens the database file of that name, as OpenDatabase does (and with
@@ -61,10 +63,17 @@ class TableRows {
   TableRows(TableRows&&) noexcept;
   ~TableRows();
 
-  // The positions among TableDefs of the local tables that are not system
-  // tables, in the order of TableDefs.
+  // A table is known by its number: a table of TableDefs by its position
+  // there; the values of a complex field (an attachment or multi-valued
+  // field), a table of their own named TABLE.FIELD, by a number past them.
+  // Its fields: the complex id, named as the field, then the values (an
+  // attachment's FileName, FileType, FileURL, FileTimeStamp and FileData,
+  // the file's own bytes; a multi-valued field's Value).
+
+  // The local tables that are not system tables, in the order of
+  // TableDefs, each followed by its complex fields' value tables.
   std::vector<size_t> LocalTables() const;
-  // The position of the table of that name (case as Jet ignores it).
+  // The table of that name (case as Jet ignores it), or TABLE.FIELD.
   // Raises 3078 when the database has no such table, 3251 when it is a
   // link, whose rows lie in another file.
   size_t Find(const dbmodel::Text& table) const;
@@ -81,6 +90,9 @@ class TableRows {
   void Visit(size_t table, const CellVisitor& visit) const;
 
  private:
+  // The value table of that number; null for a table of TableDefs.
+  const ValueTable* Values(size_t table) const;
+
   struct Opened;
   std::unique_ptr<Opened> opened_;
 };

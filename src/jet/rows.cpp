@@ -408,16 +408,23 @@ ByteReader Unwrapped(const ByteReader& wrapped) {
   return wrapped.Sub(kCalculatedResultAt, wrapped.U32(kCalculatedLengthAt));
 }
 
-// The bytes of the column's value in the row: the stored bytes, unwrapped
-// for a calculated column of a type kept in the row. A calculated result
-// of no bytes is Null where the type has a size (a text's is "").
-[[gnu::always_inline]] inline std::optional<ByteReader> ValueField(const CheckedRow& row,
-                                                                   const Column& column) {
+// A calculated column's field, unwrapped for a type kept in the row. A
+// calculated result of no bytes is Null where the type has a size (a
+// text's is "").
+std::optional<ByteReader> CalculatedField(const CheckedRow& row, const Column& column) {
   std::optional<ByteReader> field = row.Field(column);
-  if (!field || !IsCalculated(column) || IsLongValueType(column.type)) return field;
+  if (!field || IsLongValueType(column.type)) return field;
   ByteReader result = Unwrapped(*field);
   if (result.size() == 0 && column.type != kTypeText) return std::nullopt;
   return result;
+}
+
+// The bytes of the column's value in the row: the stored bytes, unwrapped
+// for a calculated column.
+[[gnu::always_inline]] inline std::optional<ByteReader> ValueField(const CheckedRow& row,
+                                                                   const Column& column) {
+  if (IsCalculated(column)) return CalculatedField(row, column);
+  return row.Field(column);
 }
 
 // A calculated Decimal's result is an OLE DECIMAL, its scale its own:
@@ -538,6 +545,8 @@ bool RowView::TextInto(size_t k, std::u16string& out) const {
   const State& state = row_.state();
   if (column->type == kTypeText) {
     state.text->DecodeInto(field->Bytes(0, field->size()), out);
+  } else if (!IsCalculated(*column)) {
+    state.text->DecodeInto(ReadLongValue(state, *field).bytes(), out);
   } else {
     std::optional<LongValue> value;
     state.text->DecodeInto(LongValueBytes(state, *column, *field, value), out);
@@ -553,7 +562,9 @@ bool RowView::BytesInto(size_t k, Bytes& out) const {
   auto assign = [&out](std::span<const uint8_t> bytes) {
     out.assign(reinterpret_cast<const char*>(bytes.data()), bytes.size());
   };
-  if (column->type == kTypeOle) {
+  if (column->type == kTypeOle && !IsCalculated(*column)) {
+    assign(ReadLongValue(row_.state(), *field).bytes());
+  } else if (column->type == kTypeOle) {
     std::optional<LongValue> value;
     assign(LongValueBytes(row_.state(), *column, *field, value));
   } else {

@@ -187,6 +187,33 @@ std::string EdgesCsv() {
          "0,2,2,2,5.0000,2.5,-0,1899-12-31 12:00:00.001,x,y,z,,,\n";
 }
 
+// A table whose columns "Gone" (a Text, before the variable-length B and M)
+// and "Was" (a Long, before the fixed N) were deleted after its rows were
+// written: the rows keep their values, the columns after them their numbers
+// and slots.
+jetwrite::Database DeletedColumnDatabase(jetwrite::Format format) {
+  using jetwrite::ColumnType;
+  using jetwrite::MakeColumn;
+  jetwrite::Database db{.format = format};
+  jetwrite::Column gone = MakeColumn(u"Gone", ColumnType::kText, 20);
+  gone.deleted = true;
+  jetwrite::Column was = MakeColumn(u"Was", ColumnType::kLong);
+  was.deleted = true;
+  jetwrite::Table table{.name = u"T",
+                        .columns = {MakeColumn(u"A", ColumnType::kLong), gone,
+                                    MakeColumn(u"B", ColumnType::kText, 20), was,
+                                    MakeColumn(u"N", ColumnType::kInteger),
+                                    MakeColumn(u"M", ColumnType::kMemo)}};
+  table.rows = {{int64_t{1}, u"old text", u"after", int64_t{-7}, int64_t{12}, u"memo, one"},
+                {int64_t{2}, std::monostate{}, u"", int64_t{8}, std::monostate{}, u"x"},
+                {int64_t{3}, u"more", std::monostate{}, std::monostate{}, int64_t{-1},
+                 std::monostate{}}};
+  db.tables = {table};
+  return db;
+}
+
+const std::string kDeletedColumnCsv = "A,B,N,M\n1,after,12,\"memo, one\"\n2,\"\",,x\n3,,-1,\n";
+
 class DumpCommandTest : public testing::Test {
  protected:
   static void SetUpTestSuite() {
@@ -200,6 +227,8 @@ class DumpCommandTest : public testing::Test {
     std::string damaged = ReadFile(folder_ + "/small.mdb");
     damaged.at(2 * 4096) = '\x01';
     std::ofstream(folder_ + "/damaged.mdb", std::ios::binary) << damaged;
+    jetwrite::WriteDatabaseFile(DeletedColumnDatabase(jetwrite::Format::kJet4), folder_ + "/deleted.mdb");
+    jetwrite::WriteDatabaseFile(DeletedColumnDatabase(jetwrite::Format::kJet3), folder_ + "/deleted97.mdb");
     std::ofstream(folder_ + "/zeros.mdb", std::ios::binary) << std::string(4096, '\0');
   }
   static void TearDownTestSuite() {
@@ -284,6 +313,9 @@ INSTANTIATE_TEST_SUITE_P(
         CommandCase{"CsvWithoutTable", {"--csv", "@/edges.mdb"}, 2, "", kUsage},
         CommandCase{"CsvOfEveryType", {"--csv", "@/edges.mdb", "Edges"}, 0, EdgesCsv(), ""},
         CommandCase{"CsvOfEveryTypeJet3", {"--csv", "@/edges97.mdb", "edges"}, 0, EdgesCsv(), ""},
+        CommandCase{"CsvAfterDeletedColumns", {"--csv", "@/deleted.mdb", "T"}, 0, kDeletedColumnCsv, ""},
+        CommandCase{"CsvAfterDeletedColumnsJet3", {"--csv", "@/deleted97.mdb", "T"}, 0, kDeletedColumnCsv,
+                    ""},
         CommandCase{"CsvNoSuchTable", {"--csv", "@/edges.mdb", "None"}, 1, "",
                     "jetstruct-dump: The Microsoft Jet database engine cannot find the input "
                     "table or query 'None'.  Make sure it exists and that its name is spelled "
@@ -390,6 +422,81 @@ TEST_F(DumpCommandTest, CsvDirWritesEveryTable) {
   EXPECT_EQ(std::count(std::istreambuf_iterator<char>(*std::make_unique<std::ifstream>(out + "/Many.csv")),
                        std::istreambuf_iterator<char>(), '\n'),
             3001);
+}
+
+// A complex field's values as the table TABLE.FIELD (shared fixtures): an
+// attachment's files unwrapped, inflated where Access deflated them; a
+// multi-valued field's values; the field's own table gives the ids.
+struct ValueTableCase {
+  const char* name;
+  const char* fixture;
+  const char* table;
+  std::string out;
+  friend void PrintTo(const ValueTableCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class ValueTableCases : public testing::TestWithParam<ValueTableCase> {};
+
+bool HasSharedFixtures() { return std::filesystem::is_directory(JETSTRUCT_SHARED_FIXTURES); }
+
+TEST_P(ValueTableCases, WritesTheValues) {
+  if (!HasSharedFixtures()) GTEST_SKIP() << "no ../shared fixtures";
+  const ValueTableCase& c = GetParam();
+  const ProgramRun run = RunProgram(
+      JETSTRUCT_DUMP_PROGRAM, {"--csv", std::string(JETSTRUCT_SHARED_FIXTURES "/") + c.fixture, c.table});
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.err, "");
+  EXPECT_EQ(run.out, c.out);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Complex, ValueTableCases,
+    testing::Values(
+        ValueTableCase{"AttachmentsDeflated", "mdb-reader/attachmentsV2016.accdb", "table1.attachments",
+                       "Attachments,FileName,FileType,FileURL,FileTimeStamp,FileData\n"
+                       "2,attachment1.txt,txt,,,4174746163686d656e742031\n"
+                       "3,attachment1.txt,txt,,,4174746163686d656e742031\n"
+                       "3,attachment2.txt,txt,,,4174746163686d656e742032\n"
+                       "3,attachment3.txt,txt,,,4174746163686d656e742033\n"},
+        ValueTableCase{"TheirTable", "mdb-reader/attachmentsV2016.accdb", "Table1",
+                       "ID,Comment,Attachments\n1,0 Attachments,1\n2,1 Attachment,2\n"
+                       "3,3 Attachments,3\n"},
+        ValueTableCase{"MultipleValues", "jackcess/complexDataTestV2007.accdb",
+                       "Table1.multi-value-data",
+                       "multi-value-data,Value\n2,value1\n2,value4\n3,value1\n3,value2\n"
+                       "3,value3\n3,value4\n"}),
+    [](const testing::TestParamInfo<ValueTableCase>& info) { return std::string(info.param.name); });
+
+// An attachment whose deflated stream is damaged: 3049, and nothing written,
+// neither by --csv nor by --csv-dir, which checks every table first.
+TEST_F(DumpCommandTest, DamagedAttachmentWritesNothing) {
+  if (!HasSharedFixtures()) GTEST_SKIP() << "no ../shared fixtures";
+  std::string bytes = ReadFile(JETSTRUCT_SHARED_FIXTURES "/mdb-reader/attachmentsV2016.accdb");
+  // attachment2.txt's stored FileData: its flag, length and zlib stream.
+  const std::string stored = {'\x01', 0, 0, 0, '\x20', 0, 0, 0, '\x78', '\x5e', '\x13', '\x61', '\x60',
+                              '\x60', '\x60', '\x04', '\x62', '\x16', '\x20', '\x2e', '\x61', '\xa8',
+                              '\x00', '\x62', '\x06', '\x06', '\xc7', '\x92', '\x92', '\xc4', '\xe4',
+                              '\x8c', '\xdc', '\xd4', '\xbc', '\x12', '\x05', '\x23'};
+  const size_t at = bytes.find(stored);
+  ASSERT_NE(at, std::string::npos);
+  bytes[at + 20] ^= 0x5A;
+  const std::string path = folder_ + "/damaged-attachment.accdb";
+  std::ofstream(path, std::ios::binary) << bytes;
+  const std::string out = folder_ + "/damaged-tables";
+  mkdir(out.c_str(), 0755);
+  const std::string failure = "jetstruct-dump: Can't open database '" + path +
+                              "'.  It may not be a database that your application recognizes, or "
+                              "the file may be corrupt. (error 3049)\n"
+                              "jetstruct-dump: damage found by the check in UnwrapAttachment "
+                              "(dao/attachment_data.cpp)\n";
+  const ProgramRun one = RunProgram(JETSTRUCT_DUMP_PROGRAM, {"--csv", path, "Table1.Attachments"});
+  EXPECT_EQ(one.status, 1);
+  EXPECT_EQ(one.out, "");
+  EXPECT_EQ(one.err, failure);
+  const ProgramRun all = RunProgram(JETSTRUCT_DUMP_PROGRAM, {"--csv-dir", out, path});
+  EXPECT_EQ(all.status, 1);
+  EXPECT_EQ(all.err, failure);
+  EXPECT_TRUE(std::filesystem::is_empty(out));
 }
 
 // The page form against the CGI program with only the query string set, both

@@ -42,10 +42,6 @@ def unassigned_1252(d):
 
 
 ROW_KINDS = {
-    "complex-values": (
-        "the peer lists each complex field's values (attachments, multiple values); the export "
-        "gives a complex field's id in its table and not yet its values",
-        lambda d: d[1] == "complex"),
     "version-history": (
         "the peer lists an append-only memo's version-history column, which DAO's Fields and "
         "Access leave out; the export lists the fields DAO does",
@@ -184,6 +180,31 @@ def compare_table(path, peer_table, our_rows, differences):
     return sum(theirs.values()) * len(fields)
 
 
+# The peer's columns of a complex field's values that the export leaves out:
+# an attachment's own bookkeeping and its value as stored, before unwrapping.
+PEER_ONLY_VALUES = {"FileFlags", "FileDataStored"}
+
+
+def value_table(values):
+    """A complex field's values from the peer's `complex` entry, as the
+    table TABLE.FIELD the export writes: the id (named as the field), then
+    the value columns. A kind the peer does not know gives its values as one
+    object of them."""
+    columns = values["columns"]
+    rows = values["rows"]
+    if columns[1:] == ["values"]:
+        names = list(dict.fromkeys(k for row in rows for k in (row[1] or {})))
+        rows = [[row[0]] + [(row[1] or {}).get(n) for n in names] for row in rows]
+        columns = columns[:1] + names
+    kept = [k for k, c in enumerate(columns) if c not in PEER_ONLY_VALUES]
+    fields = [{"name": values["field"], "type": None}]
+    fields += [{"name": columns[k], "type": JET_DATE if columns[k] == "FileTimeStamp" else None}
+               for k in kept[1:]]
+    return {"name": f"{values['table']}.{values['field']}", "fields": fields,
+            "rowCount": values["rowCount"], "truncated": values["truncated"],
+            "rows": [[row[k] for k in kept] for row in rows]}
+
+
 def compare_file(dump, fixtures, peer_file, peer_root):
     rel = peer_file.relative_to(peer_root).as_posix()[: -len(".json")]
     peer = json.loads(peer_file.read_text("utf-8"))
@@ -202,9 +223,17 @@ def compare_file(dump, fixtures, peer_file, peer_root):
                 differences.append((f"{rel}: {table['name']}", "missing", "no CSV written", []))
                 continue
             cells += compare_table(rel, table, csv_records(file.read_bytes()), differences)
-        if peer.get("complex"):
-            differences.append((rel, "complex", f"{len(peer['complex'])} complex fields' values",
-                                []))
+        for values in peer.get("complex") or []:
+            where = f"{rel}: {values['table']}.{values['field']}"
+            if values["kind"] == "VERSION_HISTORY":
+                differences.append((where, "version-history", "a version history's values", []))
+                continue
+            table = value_table(values)
+            file = pathlib.Path(scratch) / (csv_name(table["name"]) + ".csv")
+            if not file.exists():
+                differences.append((where, "missing", "no CSV written", []))
+                continue
+            cells += compare_table(rel, table, csv_records(file.read_bytes()), differences)
     return rel, differences, cells
 
 

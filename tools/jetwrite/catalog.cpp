@@ -291,7 +291,9 @@ void Writer::AddTableRows() {
   for (const TablePlan& plan : plans_) {
     const Table& table = *plan.table;
     PropertySets sets{{u"", &table.properties}};
-    for (const Column& column : table.columns) sets.emplace_back(column.name, &column.properties);
+    for (const Column& column : table.columns) {
+      if (!column.deleted) sets.emplace_back(column.name, &column.properties);
+    }
     uint32_t flags = plan.system_table ? kSystemObjectFlag : 0;
     if (table.system) flags |= kApplicationSystemFlag;
     if (table.hidden) flags |= kHiddenFlag;

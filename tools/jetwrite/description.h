@@ -94,6 +94,11 @@ struct Column {
   bool compressed = false;     // Jet 4 Text and Memo: Unicode compression
   uint8_t precision = 18;      // Decimal only
   uint8_t scale = 0;           // Decimal only
+  // Jet 3 and Jet 4: a column since deleted. The definition no longer lists
+  // it, but it keeps its number and its place in the rows, which hold its
+  // value as rows written before the deletion do (the rows' values name it
+  // too); the columns after it keep theirs, leaving gaps.
+  bool deleted = false;
   std::vector<Property> properties;
 };
 

@@ -183,6 +183,10 @@ struct TableDefinitionFields {
   uint32_t usage_map = 0;        // row pointers of the maps of its pages and free space
   uint32_t free_map = 0;
   std::vector<ColumnEntry> columns;  // in the order of the entries
+  // Columns deleted since, of them variable-length: counted in the header's
+  // counts of the columns ever made and of variable-length columns.
+  uint16_t deleted_columns = 0;
+  uint16_t deleted_variable_columns = 0;
   std::vector<RealIndexEntry> real_indexes;
   std::vector<LogicalIndexEntry> logical_indexes;
 };

@@ -58,6 +58,8 @@ void Jet2Writer::PlanTable(Jet2TablePlan& plan) const {
   plan.columns.resize(table.columns.size());
   for (size_t position : order) {
     const Column& column = table.columns[position];
+    // Jet 1/2 lists its columns in MSysColumns, whose rows a deletion removes.
+    if (column.deleted) Reject(u"no deleted columns in Jet 1/2: " + column.name);
     if (column.type == ColumnType::kGuid || column.type == ColumnType::kDecimal) {
       Reject(u"Jet 1/2 has no Replication ID or Decimal columns: " + column.name);
     }

@@ -66,8 +66,11 @@ std::string DefinitionHeader(const jet::FormatTable& format,
   const auto variable_count = static_cast<uint32_t>(std::count_if(
       definition.columns.begin(), definition.columns.end(),
       [](const ColumnEntry& column) { return !column.fixed(); }));
-  Set16(header, format.tdef_max_columns, column_count);
-  Set16(header, format.tdef_variable_columns, variable_count);
+  // Access counts a deleted column among those ever made and, when it was
+  // one, among the variable-length ones (withdeletedcolV2016.accdb: 10 made,
+  // 9 variable, 5 listed).
+  Set16(header, format.tdef_max_columns, column_count + definition.deleted_columns);
+  Set16(header, format.tdef_variable_columns, variable_count + definition.deleted_variable_columns);
   Set16(header, format.tdef_column_count, column_count);
   Set32(header, format.tdef_logical_index_count,
         static_cast<uint32_t>(definition.logical_indexes.size()));
@@ -306,7 +309,7 @@ uint32_t Image::AddTable(const TableLayout& table) {
 
 const ColumnEntry& TablePlan::Find(std::u16string_view name) const {
   for (size_t i = 0; i < table->columns.size(); ++i) {
-    if (table->columns[i].name == name) return columns[i];
+    if (table->columns[i].name == name && !table->columns[i].deleted) return columns[i];
   }
   Reject(u"no column " + std::u16string(name) + u" in table " + table->name);
 }
@@ -521,9 +524,15 @@ TableDefinitionFields Writer::DefinitionFields(const TablePlan& plan) const {
   definition.table_type = plan.system_table ? jet::kTableTypeSystem : jet::kTableTypeUser;
   definition.usage_map = plan.usage_map;
   definition.free_map = plan.free_map;
-  definition.columns = plan.columns;
   for (size_t position = 0; position < plan.columns.size(); ++position) {
-    definition.columns[position].name = StoredName(table.columns[position].name);
+    const ColumnEntry& column = plan.columns[position];
+    if (table.columns[position].deleted) {
+      ++definition.deleted_columns;
+      if (!column.fixed()) ++definition.deleted_variable_columns;
+      continue;
+    }
+    definition.columns.push_back(column);
+    definition.columns.back().name = StoredName(table.columns[position].name);
   }
   for (const RealIndexPlan& real : plan.real_indexes) {
     definition.real_indexes.push_back(

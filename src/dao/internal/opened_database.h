@@ -91,7 +91,14 @@ class OpenedDatabase {
     return *Table(ComplexTypeTablePosition(complex_id)).definition;
   }
   // Its position in tables().
-  size_t ComplexTypeTablePosition(uint32_t complex_id) const;
+  size_t ComplexTypeTablePosition(uint32_t complex_id) const {
+    return Present(ComplexColumn(complex_id).type_table);
+  }
+  // The position in tables() of the flat table holding that complex
+  // column's values, with the same failures.
+  size_t FlatTablePosition(uint32_t complex_id) const {
+    return Present(ComplexColumn(complex_id).flat_table);
+  }
   const std::vector<jet::PropertySet>& QueryProperties(size_t position) const;
 
  private:
@@ -99,6 +106,19 @@ class OpenedDatabase {
   // TableDef), or null when the file has none.
   const jet::TableDefinition* FindSystemTable(std::u16string_view name) const;
   const TableInfo& ReadTable(size_t position) const;
+  // A complex column's tables, as positions in tables(): its type table
+  // (MSysComplexType_Long, _Attachment ...) and its flat table, which holds
+  // its values (f_..._FIELD); kNoTable where the catalog lacks it.
+  static constexpr size_t kNoTable = SIZE_MAX;
+  struct ComplexTables {
+    size_t type_table = kNoTable;
+    size_t flat_table = kNoTable;
+  };
+  // Those of that ComplexID (MSysComplexColumns is read at the first call);
+  // 3049 when it has no row of that ComplexID.
+  const ComplexTables& ComplexColumn(uint32_t complex_id) const;
+  // `position`; 3049 when it is kNoTable.
+  size_t Present(size_t position) const;
   std::vector<RelationInfo> ForeignKeyRelations() const;
   std::span<const QueryRow> QueryRows(int32_t object_id) const;
 
@@ -109,9 +129,8 @@ class OpenedDatabase {
 
   mutable std::vector<std::unique_ptr<const TableInfo>> table_infos_;
   mutable std::optional<std::vector<RelationInfo>> relations_;
-  // By a complex column's ComplexID (MSysComplexColumns), the position in
-  // tables_ of its type table (MSysComplexType_Long, _Attachment ...).
-  mutable std::optional<std::unordered_map<uint32_t, size_t>> complex_type_tables_;
+  // By a complex column's ComplexID.
+  mutable std::optional<std::unordered_map<uint32_t, ComplexTables>> complex_tables_;
   mutable std::optional<QueryRowTable> query_rows_;
   mutable std::vector<std::unique_ptr<const StoredQuery>> stored_queries_;
   mutable std::vector<std::unique_ptr<const std::vector<jet::PropertySet>>> query_properties_;
@@ -142,6 +161,16 @@ class ListCollection final : public dbmodel::Collection<Element> {
 // as Fields, in their order: all but an append-only memo's history.
 std::vector<size_t> ListedColumns(const OpenedDatabase& database,
                                   const jet::TableDefinition& definition);
+
+// A complex column (attachments, multiple values, an append-only memo's
+// history) keeps its values in tables of their own; only ACE has them.
+bool IsComplex(const OpenedDatabase& database, const jet::Column& column);
+
+// Field.Type of a complex column from its type table's columns: the
+// attachment table's, or a Value column of a type DAO has a multi-valued
+// constant for; any other table gives the stored type, as a column of a
+// type DAO has no constant for does.
+int16_t ComplexFieldType(const jet::TableDefinition& type_table);
 
 // The Jet type of the values of the column at `column` of the table: a
 // calculated column's results are of its ResultType, which its own type
