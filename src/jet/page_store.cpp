@@ -26,10 +26,15 @@ class MemoryByteSource : public ByteSource {
 // keep it alive.
 constexpr size_t kCachedPages = 512;
 
-// Pages read in one call when a miss follows on from the pages read last:
-// the table definitions of a large database lie one after another, and the
-// dump of a Jet 4 file of 10,000 tables read them in 11,450 reads of a page.
-constexpr uint32_t kRunPages = 32;
+// Most pages read in one call. A miss on the page after the last ones read
+// from the source reads its page alone the first time, then twice as many
+// pages as the time before, up to this; any other miss reads its page alone.
+// The table definitions of a large database lie one after another (the dump
+// of a Jet 4 file of 10,000 tables read them in 11,450 reads of a page),
+// while a small database's pages are read here and there, two in a row at
+// most, where runs from the first page that follows on filled fresh memory
+// with pages never used.
+constexpr size_t kRunPages = 32;
 static_assert(kRunPages <= kCachedPages);
 
 }  // namespace
@@ -57,7 +62,9 @@ Page PageStore::Read(uint32_t number) const {
   }
   // A run stops at the end of the file as it was opened; should the file have
   // shrunk since, the page asked for is read alone, and fails alone.
-  size_t run = number == next_in_run_ ? std::min<size_t>(kRunPages, page_count_ - number) : 1;
+  const bool follows_on = number == next_in_run_;
+  if (!follows_on) next_run_ = 1;
+  size_t run = std::min<size_t>(next_run_, page_count_ - number);
   auto bytes = std::make_shared_for_overwrite<uint8_t[]>(run * page_size_);
   const uint64_t offset = static_cast<uint64_t>(number) * page_size_;
   if (!source_->Read(offset, std::span<uint8_t>(bytes.get(), run * page_size_))) {
@@ -75,6 +82,7 @@ Page PageStore::Read(uint32_t number) const {
     cache_.emplace(number + i, std::shared_ptr<const uint8_t[]>(bytes, page.data()));
   }
   next_in_run_ = number + static_cast<uint32_t>(run);
+  if (follows_on) next_run_ = std::min(2 * next_run_, kRunPages);
   return Page(std::shared_ptr<const uint8_t[]>(bytes, bytes.get()), page_size_, number,
               *database_name_);
 }
