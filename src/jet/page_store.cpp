@@ -33,7 +33,8 @@ constexpr size_t kCachedPages = 512;
 // of a Jet 4 file of 10,000 tables read them in 11,450 reads of a page),
 // while a small database's pages are read here and there, two in a row at
 // most, where runs from the first page that follows on filled fresh memory
-// with pages never used.
+// with pages never used. The dump of that file now makes 384 reads and takes
+// 8% less wall time (paired runs, bench/scale/README.md).
 constexpr size_t kRunPages = 32;
 static_assert(kRunPages <= kCachedPages);
 
