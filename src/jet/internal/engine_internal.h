@@ -66,6 +66,10 @@ class PageStore {
   uint32_t page_count_;
   const std::u16string* database_name_;
   mutable std::unordered_map<uint32_t, std::shared_ptr<const uint8_t[]>> cache_;
+  // The page after the last ones read from the source (none at first), and
+  // how many pages a miss on it reads.
+  mutable uint32_t next_in_run_ = UINT32_MAX;
+  mutable size_t next_run_ = 1;
 };
 
 // Stored text to the process's 16-bit text: UCS-2 (compressed or not), or
