@@ -391,8 +391,7 @@ class ScriptWriter {
   // ---- reading the structure
 
   void ReadTables() {
-    std::unordered_map<Text, size_t> rows_of;  // the local tables' rows, by NameKey
-    for (const size_t table : rows_.LocalTables()) rows_of.emplace(NameKey(rows_.Name(table)), table);
+    for (const size_t table : rows_.LocalTables()) rows_of_.emplace(NameKey(rows_.Name(table)), table);
     const auto tabledefs = database_.TableDefs();
     const int32_t count = tabledefs->Count();
     std::unordered_map<Text, int32_t> position_of;  // every table definition, by NameKey
@@ -409,7 +408,7 @@ class ScriptWriter {
         continue;
       }
       TableShape& table = AddTable(std::move(name));
-      if (const auto rows = rows_of.find(NameKey(table.name)); rows != rows_of.end()) table.rows = rows->second;
+      if (const auto rows = rows_of_.find(NameKey(table.name)); rows != rows_of_.end()) table.rows = rows->second;
       const auto fields = tabledef->Fields();
       const int32_t field_count = fields->Count();
       for (int32_t f = 0; f < field_count; ++f) {
@@ -495,54 +494,58 @@ class ScriptWriter {
     }
   }
 
-  // The values of a complex field as a table "TABLE.FIELD": the complex id
-  // the row holds, then the columns of the field's type table (for an
-  // attachment those Access gives back from it, in the order it lists
-  // them; FileFlags is its own bookkeeping).
+  // The values of a complex field as a table "TABLE.FIELD", with the
+  // fields TableRows reads them in: the complex id the row holds, named as
+  // the field, then the values (for an attachment those Access gives back
+  // from it), each typed as the type table's column of that name. A field
+  // whose values the file does not hold has no table.
   void AddValueTable(size_t parent, size_t column, const dbmodel::TableDef& type_table) {
-    static constexpr std::array kAttachmentColumns = {u"FileName"sv, u"FileType"sv, u"FileURL"sv,
-                                                      u"FileTimeStamp"sv, u"FileData"sv};
     const ColumnShape& owner = tables_[parent].columns[column];
-    const bool attachment = owner.type == dao::kDbAttachment;
     Text name = tables_[parent].name + u'.' + owner.name;
+    const auto rows = rows_of_.find(NameKey(name));
+    if (rows == rows_of_.end()) return;
+    std::unordered_map<Text, ColumnShape> typed;  // the type table's columns, by NameKey
+    const auto fields = type_table.Fields();
+    const int32_t count = fields->Count();
+    for (int32_t f = 0; f < count; ++f) {
+      ColumnShape value = ReadColumn(*fields->Item(f));
+      typed.emplace(NameKey(value.name), std::move(value));
+    }
     ColumnShape id;
     id.name = owner.name;
     id.type = kLong;
     id.required = true;
-    std::vector<ColumnShape> values;
-    const auto fields = type_table.Fields();
-    const int32_t count = fields->Count();
-    for (int32_t f = 0; f < count; ++f) values.push_back(ReadColumn(*fields->Item(f)));
-    if (attachment) {
-      std::vector<ColumnShape> listed;
-      for (const std::u16string_view wanted : kAttachmentColumns) {
-        const auto found = std::find_if(values.begin(), values.end(),
-                                        [&](const ColumnShape& c) { return SameName(c.name, wanted); });
-        if (found != values.end()) listed.push_back(std::move(*found));
-      }
-      values = std::move(listed);
-    }
-    const Text key_name = name;
-    TableShape& table = AddTable(std::move(name));
+    Text parent_column = owner.name;
+    Text parent_name = tables_[parent].name;
+    TableShape& table = AddTable(name);
+    table.rows = rows->second;
     AddColumn(table, std::move(id));
-    for (ColumnShape& value : values) {
-      value.autonumber = false;
-      AddColumn(table, std::move(value));
+    const std::vector<dao::RowField> values = rows_.Fields(rows->second);
+    for (size_t v = 1; v < values.size(); ++v) {
+      // a value the model's type table does not hold (a damaged catalog)
+      // has no type to go on, and is left out
+      const auto found = typed.find(NameKey(values[v].name));
+      if (found == typed.end()) continue;
+      found->second.autonumber = false;
+      AddColumn(table, std::move(found->second));
     }
     // The values belong to their row, which Access's unique index on the
-    // complex id names; they go with it.
+    // complex id names; they go with it, checked against the rows as a
+    // relation is.
     const std::vector<IndexShape>& indexes = tables_[parent].indexes;
     const bool keyed = std::any_of(indexes.begin(), indexes.end(), [&](const IndexShape& index) {
       return index.unique && index.columns == std::vector<size_t>{column};
     });
     if (!keyed) return;
-    ForeignKey key{.name = key_name, .parent = parent, .child = tables_.size() - 1, .columns = {0},
-                   .parent_columns = {column}, .cascade_updates = false, .cascade_deletes = true};
-    tables_.back().foreign_keys.push_back(keys_.size());
-    keys_.push_back(std::move(key));
+    value_keys_.push_back({.name = std::move(name), .table = std::move(parent_name),
+                           .foreign_table = table.name, .reason = {},
+                           .fields = {{parent_column, parent_column}},
+                           .attributes = dao::kDbRelationDeleteCascade});
   }
 
+  // The complex fields' keys, then the relations.
   void ReadRelations() {
+    for (NotKey& key : value_keys_) AddRelation(std::move(key));
     const auto relations = database_.Relations();
     const int32_t count = relations->Count();
     for (int32_t i = 0; i < count; ++i) {
@@ -933,10 +936,9 @@ class ScriptWriter {
     Put(statement += ");\n");
   }
 
-  // Each table's rows, after all tables and before any index or key: the
-  // values of complex fields are not written yet, their tables are made
-  // empty. An identity column's sequence then goes past the largest value
-  // loaded.
+  // Each table's rows, after all tables and before any index or key, a
+  // complex field's values as their table's rows. An identity column's
+  // sequence then goes past the largest value loaded.
   void WriteRows(const TableShape& table) {
     if (table.rows) WriteValues(table);
     if (dialect_.identity.empty()) return;
@@ -1092,9 +1094,11 @@ class ScriptWriter {
   const NoteSink& notes_;
   std::vector<TableShape> tables_;
   std::unordered_map<Text, size_t> table_at_;  // by NameKey
+  std::unordered_map<Text, size_t> rows_of_;   // the local tables' rows (value tables among them), by NameKey
   std::vector<Text> complex_type_tables_;
   std::vector<ForeignKey> keys_;
   std::vector<NotKey> not_keys_;
+  std::vector<NotKey> value_keys_;  // a complex field's table to its parent, before the rows are checked
   std::vector<LinkedTable> linked_;
   std::unordered_set<std::string> used_names_;
   std::unordered_map<const IndexShape*, std::string> index_names_;

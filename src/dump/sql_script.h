@@ -28,11 +28,12 @@ using ScriptSink = std::function<void(std::string_view)>;
 using NoteSink = std::function<void(std::string_view)>;
 
 // BEGIN; the local user tables (system tables and Access's MSysNavPane
-// tables left out), a complex field's values as a table of their own (its
-// rows not written yet); each table's rows, read from `rows` (the same
-// file) as they go out; the indexes, the primary key among them; the
-// enforced relations as foreign keys; linked tables, relations that are not
-// keys (those the rows break among them) and queries as comments; COMMIT.
+// tables left out), a complex field's values as a table of their own, with
+// the fields `rows` gives them in; each table's rows, read from `rows` (the
+// same file) as they go out; the indexes, the primary key among them; the
+// enforced relations, and each complex field's table to its parent, as
+// foreign keys; linked tables, relations that are not keys (those the rows
+// break among them) and queries as comments; COMMIT.
 // The structure, and the keys of the relations' tables, are read before
 // anything is given; the queries last, as their comments are written. A
 // failure passes on, and what was given then holds no COMMIT.
