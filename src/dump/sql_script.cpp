@@ -373,8 +373,9 @@ class ScriptWriter {
     NameIndexes();
     Put("BEGIN;\n" + std::string(dialect_.preamble) + '\n');
     for (const TableShape& table : tables_) WriteTable(table);
+    for (const TableShape& table : tables_) WriteIndexes(table, true);
     for (const TableShape& table : tables_) WriteRows(table);
-    for (const TableShape& table : tables_) WriteIndexes(table);
+    for (const TableShape& table : tables_) WriteIndexes(table, false);
     if (!dialect_.keys_in_table) {
       for (const ForeignKey& key : keys_) Put(ForeignKeyStatement(key));
     }
@@ -595,7 +596,8 @@ class ScriptWriter {
       not_keys_.push_back(std::move(relation));
       return;
     }
-    if (!HasUniqueIndex(tables_[key.parent], key.parent_columns)) {
+    const IndexShape* parent_index = UniqueIndexOn(tables_[key.parent], key.parent_columns);
+    if (!parent_index) {
       relation.reason = u"on fields with no unique index in the copy";
       not_keys_.push_back(std::move(relation));
       return;
@@ -614,18 +616,23 @@ class ScriptWriter {
     for (const size_t c : key.columns) tables_[child->second].columns[c].text_key = true;
     tables_[child->second].foreign_keys.push_back(keys_.size());
     keys_.push_back(std::move(key));
+    // SQLite, with its foreign keys on, looks for the parent's unique index
+    // at every row put into either table: one that is not the primary key
+    // (which is in the table) is made before the rows.
+    if (dialect_.keys_in_table && !parent_index->primary) before_rows_.insert(parent_index);
   }
 
-  // Whether a unique index of the table has just those columns, as a
-  // foreign key needs (Access's relations always have one, but the rows
-  // may have cost it its uniqueness).
-  static bool HasUniqueIndex(const TableShape& table, std::vector<size_t> columns) {
+  // A unique index of the table with just those columns, as a foreign key
+  // needs (Access's relations always have one, but the rows may have cost
+  // it its uniqueness); null when there is none.
+  static const IndexShape* UniqueIndexOn(const TableShape& table, std::vector<size_t> columns) {
     std::sort(columns.begin(), columns.end());
-    return std::any_of(table.indexes.begin(), table.indexes.end(), [&](const IndexShape& index) {
+    const auto found = std::find_if(table.indexes.begin(), table.indexes.end(), [&](const IndexShape& index) {
       std::vector<size_t> indexed = index.columns;
       std::sort(indexed.begin(), indexed.end());
       return index.unique && indexed == columns;
     });
+    return found == table.indexes.end() ? nullptr : &*found;
   }
 
   // The position of each column's value among the cells of `fields`.
@@ -1015,8 +1022,10 @@ class ScriptWriter {
     return quoted += '"';
   }
 
-  void WriteIndexes(const TableShape& table) {
+  // The table's indexes that go before its rows, or the others.
+  void WriteIndexes(const TableShape& table, bool before_rows) {
     for (const IndexShape& index : table.indexes) {
+      if (before_rows_.contains(&index) != before_rows) continue;
       const std::string& name = index_names_.at(&index);
       if (index.primary && dialect_.keys_in_table) continue;  // in the table
       if (index.primary) {
@@ -1102,6 +1111,7 @@ class ScriptWriter {
   std::vector<LinkedTable> linked_;
   std::unordered_set<std::string> used_names_;
   std::unordered_map<const IndexShape*, std::string> index_names_;
+  std::unordered_set<const IndexShape*> before_rows_;  // indexes made before the rows
 };
 
 }  // namespace
