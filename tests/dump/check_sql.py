@@ -99,6 +99,32 @@ def type_of(field, dialect):
     return form[dialect].format(size=max(field["Size"], 1))
 
 
+def local_tables(structure):
+    return [t for t in structure["tableDefs"]
+            if not (t["Attributes"] & SYSTEM_OBJECT or t["Name"].startswith("MSysNavPane") or t["Connect"]
+                    or t["Attributes"] & LINKED)]
+
+
+def value_tables(structure):
+    """Each complex field's table TABLE.FIELD as a table definition of the
+    JSON's form (the complex id, a Long named as the field, then the type
+    table's columns; an attachment's that Access gives back), with its
+    parent and field."""
+    by_name = {key(t["Name"]): t for t in structure["tableDefs"]}
+    tables = []
+    for t in local_tables(structure):
+        for f in t["fields"]:
+            if f["Type"] not in COMPLEX:
+                continue
+            type_table = by_name[key(COMPLEX_TYPE_TABLES[f["Type"]])]
+            values = {key(v["Name"]): v for v in type_table["fields"]}
+            names = ATTACHMENT_COLUMNS if f["Type"] == 101 else [v["Name"] for v in type_table["fields"]]
+            fields = [{"Name": f["Name"], "Type": 4, "Size": 4, "Required": True}]
+            fields += [values[key(n)] for n in names if key(n) in values]
+            tables.append({"Name": f"{t['Name']}.{f['Name']}", "fields": fields, "parent": t, "field": f["Name"]})
+    return tables
+
+
 def expected_structure(structure, dialect, rows=None):
     """The catalog the script must make, from the JSON and, where given, the
     tables' rows as the CSV has them (header, rows) by key(table)."""
@@ -109,11 +135,7 @@ def expected_structure(structure, dialect, rows=None):
     def add(name, columns, indexes):
         tables[name] = {"columns": columns, "indexes": indexes, "foreign_keys": []}
 
-    for t in tabledefs:
-        if t["Attributes"] & SYSTEM_OBJECT or t["Name"].startswith("MSysNavPane"):
-            continue
-        if t["Connect"] or t["Attributes"] & LINKED:
-            continue
+    for t in local_tables(structure):
         required = {key(f["Name"]) for i in t["indexes"] if i["Primary"] or i["Required"] for f in i["fields"]}
         identity = {key(f["Name"]) for f in t["fields"]
                     if dialect == 1 and f["Type"] == 4 and f["Attributes"] & AUTONUMBER}
@@ -129,20 +151,20 @@ def expected_structure(structure, dialect, rows=None):
         if rows and key(t["Name"]) in rows:
             columns, indexes = kept_rules(t, columns, indexes, *rows[key(t["Name"])])
         add(t["Name"], columns, indexes)
-        for f in t["fields"]:
-            if f["Type"] not in COMPLEX:
-                continue
-            type_table = by_name[key(COMPLEX_TYPE_TABLES[f["Type"]])] if f["Type"] != 101 else \
-                by_name[key("MSysComplexType_Attachment")]
-            values = {key(v["Name"]): v for v in type_table["fields"]}
-            names = ATTACHMENT_COLUMNS if f["Type"] == 101 else [v["Name"] for v in type_table["fields"]]
-            child = [(f["Name"], type_of({"Type": 4, "Size": 4}, dialect), True)]
-            child += [(values[key(n)]["Name"], type_of(values[key(n)], dialect), bool(values[key(n)]["Required"]))
-                      for n in names if key(n) in values]
-            add(f"{t['Name']}.{f['Name']}", child, [])
-            if any(i[1] and i[2] == ((f["Name"], False),) for i in indexes):
-                tables[f"{t['Name']}.{f['Name']}"]["foreign_keys"].append(
-                    ((f["Name"],), t["Name"], (f["Name"],), False, True))
+    # a complex field's table refers to its parent's row, where Access's
+    # unique index on the complex id is kept, and the rows keep to it
+    for v in value_tables(structure):
+        child = [(c["Name"], type_of(c, dialect), bool(c["Required"])) for c in v["fields"]]
+        if rows and key(v["Name"]) in rows:
+            child, _ = kept_rules(v, child, [], *rows[key(v["Name"])])
+        add(v["Name"], child, [])
+        relation = {"Table": v["parent"]["Name"], "ForeignTable": v["Name"],
+                    "fields": [{"Name": v["field"], "ForeignName": v["field"]}]}
+        parent = tables[v["parent"]["Name"]]
+        if any(i[1] and i[2] == ((v["field"], False),) for i in parent["indexes"]) and not (
+                rows and key(v["parent"]["Name"]) in rows and key(v["Name"]) in rows
+                and broken(relation, parent, rows, by_name)):
+            tables[v["Name"]]["foreign_keys"].append(((v["field"],), v["parent"]["Name"], (v["field"],), False, True))
     names = {key(n): n for n in tables}
     for r in structure["relations"]:
         if r["Attributes"] & (DONT_ENFORCE | INHERITED):
@@ -239,7 +261,7 @@ def read_csv_folder(dump_program, path, structure, folder):
         if run.returncode != 0:
             return None
         rows = {}
-        for t in structure["tableDefs"]:
+        for t in structure["tableDefs"] + value_tables(structure):
             name = os.path.join(folder, csv_file_name(t["Name"]))
             if os.path.exists(name):
                 with open(name, encoding="utf-8", newline="") as f:
@@ -320,16 +342,26 @@ def read_target(targets, dialect, target, table):
 
 
 cells_compared = collections.Counter()
+value_cells_compared = collections.Counter()  # of the complex fields' tables, among them
+value_tables_compared = collections.Counter()
 
 
 def compare_cells(where, structure, rows, targets, dialect, target):
     """Every table's cells in the target against the CSV's; the number of
     values that lost U+0000 on the way (PostgreSQL)."""
     changed = 0
-    for t in structure["tableDefs"]:
+    values = value_tables(structure)
+    for t in structure["tableDefs"] + values:
         if key(t["Name"]) not in rows:
             continue
+        header = rows[key(t["Name"])][0]
         cells_compared[dialect] += sum(len(r) for r in rows[key(t["Name"])][1])
+        if t in values:
+            if [key(h) for h in header] != [key(f["Name"]) for f in t["fields"]]:
+                fail(where, f"table {t['Name']!r}: the CSV's fields {header}")
+                continue
+            value_cells_compared[dialect] += sum(len(r) for r in rows[key(t["Name"])][1])
+            value_tables_compared[dialect] += 1
         header, csv_rows = rows[key(t["Name"])]
         kinds = [f["Type"] for f in t["fields"]]
         expected = []
@@ -515,9 +547,10 @@ class Targets:
             out.write(script)
         os.chmod(path, 0o644)
         if dialect == 0:
+            # with its foreign keys on, SQLite checks each (DEFERRABLE) key at COMMIT
             db = os.path.join(self.scratch, f"new{self.count}.db")
-            with open(path, "rb") as source:
-                run = subprocess.run([program("sqlite3"), db], stdin=source, capture_output=True)
+            run = subprocess.run([program("sqlite3"), db], input=b"PRAGMA foreign_keys = ON;\n" + script,
+                                 capture_output=True)
             error = run.stderr.decode(errors="replace") if run.returncode or run.stderr else ""
             return db, error
         name = f"d{self.count}"
@@ -718,7 +751,8 @@ def main():
         loaded = check_fixtures(dump_program, fixtures, targets, dialects)
         for dialect in dialects:
             print(f"{['sqlite', 'postgresql'][dialect]}: {loaded[dialect]} fixtures loaded, catalog as the JSON, "
-                  f"{cells_compared[dialect]} cells as the CSV")
+                  f"{cells_compared[dialect]} cells as the CSV, of them {value_cells_compared[dialect]} in "
+                  f"{value_tables_compared[dialect]} complex fields' tables")
         written = os.path.join(scratch, "written.mdb")
         subprocess.run([write_database, written], check=True)
         os.chmod(written, 0o644)
