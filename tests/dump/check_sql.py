@@ -13,9 +13,13 @@ found here from the CSV, key by key); and every cell read back from the
 target is jetstruct-dump --csv's, by the rows' rules: integers and decimals
 exactly, floats by binary value, dates to the millisecond, text and bytes
 exactly (PostgreSQL's text without U+0000, each such value noted; SQLite
-keeps no sign of a zero). Then a multi-column cascading relation is enforced
-by both on the written rows, and a damaged file's partial script loads
-nothing.
+keeps no sign of a zero). A complex field's table (TABLE.FIELD) is checked
+as a table is, against jetstruct-dump --csv FILE TABLE.FIELD, and its key to
+the parent row too. SQLite loads each script with its foreign keys on, so
+that every key is checked at COMMIT; PostgreSQL checks each as it is added.
+Then a multi-column cascading relation is enforced by both on the written
+rows, and an attachment's key to its row in a fixture; a damaged file's
+partial script loads nothing.
 
 The server is made by initdb in a scratch folder as an unprivileged user,
 listens on a socket in that folder only, and is stopped and removed with the
@@ -670,14 +674,55 @@ def check_enforced(dump_program, written, targets, dialects):
         amount = [c for c in targets.catalog(dialect, target)['受注 "見出し"']["columns"] if c[0] == "Amount"]
         if amount != [("Amount", ["TEXT", "numeric(12,3)"][dialect], False)]:
             fail(where, f"Decimal(12,3) is {amount}")
-        for statement, want in ENFORCED_STEPS:
-            out, err = run_step(dialect, targets, target, statement)
-            if want == "FOREIGN KEY":
-                if "foreign key" not in err.lower():
-                    fail(where, f"{statement} was not refused: {out!r} {err!r}")
-            elif err or (want is not None and out != want):
-                fail(where, f"{statement} gave {out!r} {err!r}, not {want!r}")
-        print(f"{name}: the two-column cascading relation is one enforced foreign key")
+        if run_steps(where, dialect, targets, target, ENFORCED_STEPS):
+            print(f"{name}: the two-column cascading relation is one enforced foreign key")
+        targets.discard(dialect, target)
+
+
+def run_steps(where, dialect, targets, target, steps):
+    """Runs each (statement, what it must give) in the loaded target: None
+    nothing, "FOREIGN KEY" a refusal by a foreign key. Whether all did."""
+    good = True
+    for statement, want in steps:
+        out, err = run_step(dialect, targets, target, statement)
+        if want == "FOREIGN KEY":
+            if "foreign key" not in err.lower():
+                fail(where, f"{statement} was not refused: {out!r} {err!r}")
+                good = False
+        elif err or (want is not None and out != want):
+            fail(where, f"{statement} gave {out!r} {err!r}, not {want!r}")
+            good = False
+    return good
+
+
+# An attachment's table and its parent in a fixture (rows 1, 2, 3 holding
+# 0, 1 and 3 files): the key from the files to their row is enforced, and
+# deleting a row takes its files.
+VALUE_KEY_FIXTURE = "mdb-reader/attachmentsV2016.accdb"
+VALUE_KEY_STEPS = [
+    ('SELECT "Attachments", count(*) FROM "Table1.Attachments" GROUP BY 1 ORDER BY 1;', "2|1\n3|3\n"),
+    ('INSERT INTO "Table1.Attachments" ("Attachments", "FileName") VALUES (99, \'x.txt\');', "FOREIGN KEY"),
+    ('INSERT INTO "Table1.Attachments" ("Attachments", "FileName") VALUES (1, \'x.txt\');', None),
+    ('DELETE FROM "Table1" WHERE "ID" = 3;', None),
+    ('SELECT "Attachments", count(*) FROM "Table1.Attachments" GROUP BY 1 ORDER BY 1;', "1|1\n2|1\n"),
+]
+
+
+def check_value_key(dump_program, fixtures, targets, dialects):
+    path = os.path.join(fixtures, VALUE_KEY_FIXTURE)
+    if not os.path.exists(path):
+        fail("complex field's key", f"{VALUE_KEY_FIXTURE} is absent")
+        return
+    for dialect in dialects:
+        name = ["sqlite", "postgresql"][dialect]
+        where = f"{VALUE_KEY_FIXTURE} ({name})"
+        script = dump(dump_program, f"--sql={name}", path)
+        target, error = targets.load(dialect, script.stdout)
+        if script.returncode != 0 or error:
+            fail(where, f"status {script.returncode}, load error {error[:600]}")
+            continue
+        if run_steps(where, dialect, targets, target, VALUE_KEY_STEPS):
+            print(f"{name}: an attachment's files refer to their row by an enforced, cascading foreign key")
         targets.discard(dialect, target)
 
 
@@ -758,6 +803,7 @@ def main():
         os.chmod(written, 0o644)
         compare_written(dump_program, written, targets, dialects)
         check_enforced(dump_program, written, targets, dialects)
+        check_value_key(dump_program, fixtures, targets, dialects)
         check_damaged(dump_program, fixtures, targets, dialects)
     finally:
         if server:
