@@ -1,7 +1,6 @@
 #include "dump/sql_script.h"
 
 #include <algorithm>
-#include <array>
 #include <cstdint>
 #include <string>
 #include <unordered_map>
