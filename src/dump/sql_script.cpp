@@ -956,8 +956,16 @@ class ScriptWriter {
         if (c == '\'') table_text += '\'';
         table_text += c;
       }
-      Put("SELECT setval(pg_get_serial_sequence('" + table_text + "', " + TextLiteral(column.name, dialect_) +
-          "), COALESCE(MAX(" + Quoted(column.name) + "), 0) + 1, false) FROM " + quoted_table + ";\n");
+      std::string statement = "SELECT setval(pg_get_serial_sequence('";
+      statement += table_text;
+      statement += "', ";
+      statement += TextLiteral(column.name, dialect_);
+      statement += "), COALESCE(MAX(";
+      statement += Quoted(column.name);
+      statement += "), 0) + 1, false) FROM ";
+      statement += quoted_table;
+      statement += ";\n";
+      Put(statement);
     }
   }
 
