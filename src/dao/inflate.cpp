@@ -41,8 +41,9 @@ constexpr std::array<uint8_t, kCodeLengthSymbols> kCodeLengthOrder = {
 
 class Inflater {
  public:
-  Inflater(std::span<const uint8_t> in, std::span<uint8_t> out, std::u16string_view database)
-      : in_(in), out_(out), database_(database) {}
+  Inflater(std::span<const uint8_t> in, std::span<uint8_t> out, std::u16string_view database,
+           base::SourceLocation where)
+      : in_(in), out_(out), database_(database), where_(where) {}
 
   void Run() {
     ReadHeader();
@@ -72,7 +73,7 @@ class Inflater {
     std::array<uint16_t, 1 << kFastBits> fast{};
   };
 
-  [[noreturn]] void Fail() const { base::Raise(base::FailureKind::kCorruptDatabase, database_); }
+  [[noreturn]] void Fail() const { base::Raise(base::FailureKind::kCorruptDatabase, database_, where_); }
 
   void Refill() {
     while (held_ <= 56 && next_ < in_.size()) {
@@ -302,6 +303,7 @@ class Inflater {
   std::span<const uint8_t> in_;
   std::span<uint8_t> out_;
   std::u16string_view database_;
+  base::SourceLocation where_;
   size_t next_ = 0;  // the first input byte not yet in bits_
   uint64_t bits_ = 0;
   int held_ = 0;  // how many of bits_ are unread
@@ -316,8 +318,9 @@ class Inflater {
 
 }  // namespace
 
-void Inflate(std::span<const uint8_t> stream, std::span<uint8_t> out, std::u16string_view database) {
-  Inflater(stream, out, database).Run();
+void Inflate(std::span<const uint8_t> stream, std::span<uint8_t> out, std::u16string_view database,
+             base::SourceLocation where) {
+  Inflater(stream, out, database, where).Run();
 }
 
 }  // namespace jetstruct::dao
