@@ -145,7 +145,6 @@ TEXT = (b"The quick brown fox jumps over the lazy dog; the lazy dog sleeps on. "
         b"Pack my box with five dozen liquor jugs, then pack it again.\n") * 4
 
 # Well formed, from zlib.
-stored = zlib.compressobj(0).compress(b"stored block bytes")
 c = zlib.compressobj(0)
 stored = c.compress(b"stored block bytes") + c.flush()
 assert block_types(stored) == 'stored'
