@@ -292,10 +292,10 @@ TEST(InflateTest, EveryCutStreamIsDamage) {
                {kDynamic, kText.size()},
                {kSeveralBlocks, kText.size() + 18},
                {kWindowFar, kWindowFarText.size()}};
-  for (const auto& [stream, declared] : whole) {
-    for (size_t cut = 0; cut < stream.size(); ++cut) {
+  for (const auto& one : whole) {
+    for (size_t cut = 0; cut < one.stream.size(); ++cut) {
       SCOPED_TRACE(cut);
-      ExpectFailure([&] { Inflated(stream.substr(0, cut), declared); }, 3049);
+      ExpectFailure([&] { Inflated(one.stream.substr(0, cut), one.declared); }, 3049);
     }
   }
 }
