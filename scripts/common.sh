@@ -6,14 +6,14 @@
 # server and browser tests, and the SQL scripts loaded by SQLite and PostgreSQL).
 TEST_PACKAGES=(cmake make g++ libc6-dev clang libclang-rt-14-dev llvm-14 lighttpd apache2 nginx fcgiwrap
                chromium fonts-noto-cjk curl
-               libgtest-dev libgmock-dev libbenchmark-dev zlib1g-dev mdbtools mdbtools-dev python3 sqlite3 postgresql)
+               libgtest-dev libgmock-dev libbenchmark-dev mdbtools mdbtools-dev python3 sqlite3 postgresql)
 # What the quick tier needs: the build and its unit and fixture tests.
-QUICK_TEST_PACKAGES=(cmake make g++ libc6-dev zlib1g-dev libgtest-dev libgmock-dev mdbtools mdbtools-dev python3 sqlite3
+QUICK_TEST_PACKAGES=(cmake make g++ libc6-dev libgtest-dev libgmock-dev mdbtools mdbtools-dev python3 sqlite3
                      postgresql)
 # What serving the program needs.
-DEMO_PACKAGES=(cmake make g++ libc6-dev zlib1g-dev lighttpd)
+DEMO_PACKAGES=(cmake make g++ libc6-dev lighttpd)
 # What the start-up benchmark needs besides a build.
-BENCH_PACKAGES=(cmake make g++ libc6-dev zlib1g-dev libgtest-dev hyperfine valgrind python3 lighttpd wrk curl
+BENCH_PACKAGES=(cmake make g++ libc6-dev libgtest-dev hyperfine valgrind python3 lighttpd wrk curl
                 mdbtools strace)
 
 # Installs those of the named packages that are not installed yet.

@@ -1,12 +1,9 @@
-// Access's wrapping of an attached file, read with zlib's inflate bounded by
+// Access's wrapping of an attached file, inflated where flagged into exactly
 // the length the wrapping declares.
 #include "dao/internal/attachment_data.h"
 
-#include <zlib.h>
-
-#include <limits>
-
 #include "base/failure_catalogue.h"
+#include "dao/internal/inflate.h"
 
 namespace jetstruct::dao {
 namespace {
@@ -61,17 +58,9 @@ void UnwrapAttachment(std::span<const uint8_t> stored, std::u16string_view datab
     if (length != rest.size()) base::Raise(base::FailureKind::kCorruptDatabase, database);
     wrapped = rest;
   } else if (flag == kDeflated) {
-    if (length > kMaxInflateRatio * rest.size() ||
-        rest.size() > std::numeric_limits<uLong>::max()) {
-      base::Raise(base::FailureKind::kCorruptDatabase, database);
-    }
+    if (length > kMaxInflateRatio * rest.size()) base::Raise(base::FailureKind::kCorruptDatabase, database);
     scratch.resize(length);
-    uLongf produced = length;
-    uLong consumed = rest.size();
-    // Z_BUF_ERROR: the stream would give more than declared, or ends early.
-    const int status = uncompress2(reinterpret_cast<Bytef*>(scratch.data()), &produced, rest.data(),
-                                   &consumed);
-    if (status != Z_OK || produced != length) base::Raise(base::FailureKind::kCorruptDatabase, database);
+    Inflate(rest, {reinterpret_cast<uint8_t*>(scratch.data()), scratch.size()}, database);
     wrapped = AsBytes(scratch);
   } else {
     base::Raise(base::FailureKind::kCorruptDatabase, database);
