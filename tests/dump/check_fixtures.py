@@ -103,7 +103,7 @@ def check(dump, cgi, path):
 def main():
     dump, cgi, fixtures = sys.argv[1], sys.argv[2], pathlib.Path(sys.argv[3])
     if not fixtures.is_dir():
-        print(f"SKIPPED: folder {fixtures} is absent")
+        print(f"no ../shared fixtures (no folder {fixtures})")
         return SKIPPED
     files = sorted(path for path in fixtures.rglob("*") if path.is_file()
                    and path.suffix.lower() in (".mdb", ".accdb", ".mde"))

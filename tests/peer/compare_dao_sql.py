@@ -35,7 +35,7 @@ def main():
     args = parser.parse_args()
     for folder in (args.fixtures, args.exported):
         if not folder.is_dir():
-            print(f"no folder {folder}: skipped")
+            print(f"no ../shared fixtures (no folder {folder})")
             return SKIPPED
 
     compared, differing = 0, 0

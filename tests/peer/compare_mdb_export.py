@@ -85,8 +85,11 @@ def main():
     parser.add_argument("--dump", required=True)
     parser.add_argument("--fixtures", type=pathlib.Path, required=True)
     args = parser.parse_args()
-    if not args.fixtures.is_dir() or shutil.which("mdb-export") is None:
-        print("no fixtures or no mdb-export")
+    if not args.fixtures.is_dir():
+        print(f"no ../shared fixtures (no folder {args.fixtures})")
+        return SKIPPED
+    if shutil.which("mdb-export") is None:
+        print("mdbtools (mdb-export) is not installed")
         return SKIPPED
     differences, cells, tables = [], 0, 0
     for name in FILES:

@@ -264,7 +264,7 @@ def main():
         return check_doc(args.check_doc)
     for folder in (args.fixtures, args.peer_rows):
         if not folder.is_dir():
-            print(f"no folder {folder}")
+            print(f"no ../shared fixtures (no folder {folder})")
             return SKIPPED
     peer_files = sorted(args.peer_rows.rglob("*.json"))
     unexplained, kinds_seen, total_cells = 0, collections.Counter(), 0

@@ -242,7 +242,7 @@ def main():
     views = arguments.peer_views / "jackcess"
     for folder in (arguments.fixtures, views):
         if not folder.is_dir():
-            print(f"SKIPPED: folder {folder} is absent")
+            print(f"no ../shared fixtures (no folder {folder})")
             return SKIPPED
 
     fixtures = {}
