@@ -662,14 +662,23 @@ def run_step(dialect, targets, target, statement):
     return run.stdout, run.stderr
 
 
+def loaded(dump_program, path, targets, dialect, where):
+    """The target with `path`'s script loaded into it; None, after noting
+    the failure, when the script or its load fails."""
+    script = dump(dump_program, f"--sql={['sqlite', 'postgresql'][dialect]}", path)
+    target, error = targets.load(dialect, script.stdout)
+    if script.returncode != 0 or error:
+        fail(where, f"status {script.returncode}, load error {error[:600]}")
+        return None
+    return target
+
+
 def check_enforced(dump_program, written, targets, dialects):
     for dialect in dialects:
         name = ["sqlite", "postgresql"][dialect]
         where = f"written database ({name})"
-        script = dump(dump_program, f"--sql={name}", written)
-        target, error = targets.load(dialect, script.stdout)
-        if script.returncode != 0 or error:
-            fail(where, f"status {script.returncode}, load error {error[:600]}")
+        target = loaded(dump_program, written, targets, dialect, where)
+        if target is None:
             continue
         amount = [c for c in targets.catalog(dialect, target)['受注 "見出し"']["columns"] if c[0] == "Amount"]
         if amount != [("Amount", ["TEXT", "numeric(12,3)"][dialect], False)]:
@@ -716,10 +725,8 @@ def check_value_key(dump_program, fixtures, targets, dialects):
     for dialect in dialects:
         name = ["sqlite", "postgresql"][dialect]
         where = f"{VALUE_KEY_FIXTURE} ({name})"
-        script = dump(dump_program, f"--sql={name}", path)
-        target, error = targets.load(dialect, script.stdout)
-        if script.returncode != 0 or error:
-            fail(where, f"status {script.returncode}, load error {error[:600]}")
+        target = loaded(dump_program, path, targets, dialect, where)
+        if target is None:
             continue
         if run_steps(where, dialect, targets, target, VALUE_KEY_STEPS):
             print(f"{name}: an attachment's files refer to their row by an enforced, cascading foreign key")
